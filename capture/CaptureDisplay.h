@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+enum class DisplayColour {
+    Green,      // while a sample is being captured
+    WindowText, // idle: the normal text colour
+};
+
+// Everything the capture engine shows goes through these four operations;
+// a window, a terminal or a replay carries them out.
+class CaptureDisplay {
+public:
+    virtual ~CaptureDisplay() = default;
+
+    virtual void SetTimerText(std::string_view text) = 0;
+    virtual void SetTicksText(std::string_view text) = 0;
+    // Always both displays, the timer first.
+    virtual void SetDisplayColour(DisplayColour colour) = 0;
+    virtual void AppendReportLine(std::string_view line) = 0;
+};

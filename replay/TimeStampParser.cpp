@@ -1,0 +1,81 @@
+#include "TimeStampParser.h"
+
+#include "TapCapture.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <limits>
+
+namespace {
+
+// Room above the last time stamp for the polls that end its sample.
+constexpr std::int64_t kClosingPollRoom = TapCapture::kMaxGapMs + 2 * TapCapture::kPollIntervalMs;
+constexpr std::int64_t kLatestTime = std::numeric_limits<std::int64_t>::max() - kClosingPollRoom;
+constexpr std::size_t kQuotedTextLimit = 40;
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The text as it can safely go into a one-line message.
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text.substr(0, kQuotedTextLimit)) {
+        quoted += std::isprint(static_cast<unsigned char>(c)) != 0 ? c : '?';
+    }
+    if (text.size() > kQuotedTextLimit) {
+        quoted += "...";
+    }
+    return quoted + "\"";
+}
+
+} // namespace
+
+std::optional<InputFault> TimeStampParser::AddLine(std::string_view line) {
+    ++FLineNumber;
+    const std::string_view text = Trimmed(line);
+    if (text.empty() || text.front() == '#') {
+        return std::nullopt;
+    }
+    std::string_view number = text;
+    if (number.front() == '+') {
+        number.remove_prefix(1);
+    }
+    const std::string_view digits = number.substr(number.starts_with('-') ? 1 : 0);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), IsDigit)) {
+        return InputFault{FLineNumber, "not a time stamp in ms: " + Quoted(text)};
+    }
+    std::int64_t timeStamp = 0;
+    if (std::from_chars(number.data(), number.data() + number.size(), timeStamp).ec != std::errc{}) {
+        return InputFault{FLineNumber, "time stamp out of range"};
+    }
+    if (auto problem = CheckTimeStamp(timeStamp)) {
+        return InputFault{FLineNumber, std::move(*problem)};
+    }
+    FTimeStamps.push_back(timeStamp);
+    return std::nullopt;
+}
+
+std::optional<std::string> TimeStampParser::CheckTimeStamp(std::int64_t timeStamp) const {
+    if (!FTimeStamps.empty() && timeStamp < FTimeStamps.back()) {
+        return "time stamp goes backwards";
+    }
+    std::int64_t sinceFirst = 0;
+    if (timeStamp > kLatestTime ||
+        (!FTimeStamps.empty() &&
+         (__builtin_sub_overflow(timeStamp, FTimeStamps.front(), &sinceFirst) ||
+          sinceFirst > kLatestTime))) {
+        return "time stamp out of range";
+    }
+    return std::nullopt;
+}
