@@ -14,8 +14,12 @@ constexpr std::int64_t kClosingPollRoom = TapCapture::kMaxGapMs + 2 * TapCapture
 constexpr std::int64_t kLatestTime = std::numeric_limits<std::int64_t>::max() - kClosingPollRoom;
 constexpr std::size_t kQuotedTextLimit = 40;
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && IsSpace(text.front())) {
@@ -47,16 +51,16 @@ std::optional<InputFault> TimeStampParser::AddLine(std::string_view line) {
     if (text.empty() || text.front() == '#') {
         return std::nullopt;
     }
-    std::string_view number = text;
-    if (number.front() == '+') {
-        number.remove_prefix(1);
-    }
-    const std::string_view digits = number.substr(number.starts_with('-') ? 1 : 0);
+    const bool hasSign = text.front() == '+' || text.front() == '-';
+    const std::string_view digits = text.substr(hasSign ? 1 : 0);
     if (digits.empty() || !std::all_of(digits.begin(), digits.end(), IsDigit)) {
         return InputFault{FLineNumber, "not a time stamp in ms: " + Quoted(text)};
     }
+    // from_chars takes a minus sign but no plus.
+    const std::string_view number = text.front() == '+' ? digits : text;
     std::int64_t timeStamp = 0;
-    if (std::from_chars(number.data(), number.data() + number.size(), timeStamp).ec != std::errc{}) {
+    if (std::from_chars(number.data(), number.data() + number.size(), timeStamp).ec !=
+        std::errc{}) {
         return InputFault{FLineNumber, "time stamp out of range"};
     }
     if (auto problem = CheckTimeStamp(timeStamp)) {

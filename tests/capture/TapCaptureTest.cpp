@@ -1,0 +1,199 @@
+#include "TapCapture.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every display operation, in order, as one readable entry.
+class RecordingDisplay final : public CaptureDisplay {
+public:
+    void SetTimerText(std::string_view text) override { FEvents.push_back("timer " + std::string(text)); }
+    void SetTicksText(std::string_view text) override { FEvents.push_back("ticks " + std::string(text)); }
+    void SetDisplayColour(DisplayColour colour) override {
+        FEvents.push_back(colour == DisplayColour::Green ? "green" : "normal");
+    }
+    void AppendReportLine(std::string_view line) override { FEvents.push_back("| " + std::string(line)); }
+
+    // The events since the last call.
+    std::vector<std::string> Take() { return std::exchange(FEvents, {}); }
+
+private:
+    std::vector<std::string> FEvents;
+};
+
+constexpr std::int64_t kStart = 13'400'000'000'000; // a plausible 21st-century stamp
+
+class TapCaptureTest : public testing::Test {
+protected:
+    void TickAt(std::int64_t offset) {
+        FNow = kStart + offset;
+        FEngine->TickCommand();
+    }
+    void PollAt(std::int64_t offset) {
+        FNow = kStart + offset;
+        FEngine->TimerPoll();
+    }
+
+    std::int64_t FNow = kStart;
+    RecordingDisplay FDisplay;
+    std::unique_ptr<TapCapture> FEngine =
+        std::make_unique<TapCapture>(FDisplay, [this] { return FNow; }, ".");
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(TapCaptureTest, FirstTickTurnsGreenAndCountsWithoutTouchingTheTimer) {
+    PollAt(0);
+    EXPECT_EQ(FDisplay.Take(), Events{}) << "an idle poll shows nothing";
+    TickAt(0);
+    EXPECT_EQ(FDisplay.Take(), (Events{"green", "ticks 1"}));
+    EXPECT_TRUE(FEngine->Capturing());
+    PollAt(40);
+    EXPECT_EQ(FDisplay.Take(), Events{"timer 00:00:00.040"});
+}
+
+TEST_F(TapCaptureTest, FurtherTicksCountUpAndKeepReferencesToTheEnds) {
+    TickAt(0);
+    TickAt(500);
+    TickAt(1000);
+    EXPECT_EQ(FDisplay.Take(), (Events{"green", "ticks 1", "ticks 2", "ticks 3"}));
+    ASSERT_EQ(FEngine->Ticks().size(), 3u);
+    EXPECT_EQ(FEngine->FirstTick(), &FEngine->Ticks().front());
+    EXPECT_EQ(FEngine->LastTick(), &FEngine->Ticks().back());
+    EXPECT_EQ(FEngine->LastTick()->FTime, kStart + 1000);
+}
+
+TEST_F(TapCaptureTest, GapOfExactly2000KeepsTheSampleAndOneMoreEndsIt) {
+    TickAt(0);
+    TickAt(500);
+    FDisplay.Take();
+    PollAt(2500);
+    EXPECT_EQ(FDisplay.Take(), Events{"timer 00:00:02.500"});
+    PollAt(2501);
+    EXPECT_FALSE(FEngine->Capturing());
+    // The final display shows first to last tick, not the poll's time.
+    const Events events = FDisplay.Take();
+    ASSERT_EQ(events.size(), 11u);
+    EXPECT_EQ(events[0], "timer 00:00:00.500");
+    EXPECT_EQ(events[1], "normal");
+    EXPECT_EQ(events[4], "| Length: 500 ms");
+}
+
+TEST_F(TapCaptureTest, EndsWithAReportAfterTheGap) {
+    for (const std::int64_t offset : {0, 600, 1150, 1800, 2350}) {
+        TickAt(offset);
+    }
+    FDisplay.Take();
+    PollAt(4351);
+    EXPECT_EQ(FDisplay.Take(),
+              (Events{"timer 00:00:02.350", "normal", "| ", "| Finished sample:",
+                      "| Length: 2350 ms", "| Tick count: 5", "| Estimated BPM: 102.13",
+                      "| Estimated tact: 588 ms", "| Average square deviation: 12 ms (2 %)",
+                      "| Average linear deviation: 19 ms (3 %)",
+                      "| Average absolute deviation: 6 ms (1 %)"}));
+    // The ended sample's ticks stay until the next one starts.
+    EXPECT_EQ(FEngine->Ticks().size(), 5u);
+    EXPECT_EQ(FEngine->FirstTick()->FTime, kStart);
+}
+
+TEST_F(TapCaptureTest, SingleTickReportsASingleStroke) {
+    TickAt(0);
+    FDisplay.Take();
+    PollAt(2001);
+    EXPECT_EQ(FDisplay.Take(), (Events{"timer 00:00:00.000", "normal", "| ",
+                                       "| Single stroke sample, ignoring."}));
+}
+
+TEST_F(TapCaptureTest, LateTickBeforeThePollJoinsTheSample) {
+    TickAt(0);
+    TickAt(5000); // no poll noticed the gap
+    EXPECT_EQ(FDisplay.Take(), (Events{"green", "ticks 1", "ticks 2"}));
+    PollAt(5100);
+    EXPECT_TRUE(FEngine->Capturing());
+}
+
+TEST_F(TapCaptureTest, SpanOfADayKeepsTheSampleAndOneMoreEndsIt) {
+    constexpr std::int64_t kDay = 86'400'000;
+    for (std::int64_t offset = 0; offset <= kDay; offset += 2000) {
+        TickAt(offset);
+    }
+    EXPECT_EQ(FEngine->Ticks().size(), 43'201u);
+    PollAt(kDay);
+    EXPECT_TRUE(FEngine->Capturing());
+    FDisplay.Take();
+    TickAt(kDay + 1);
+    PollAt(kDay + 1);
+    EXPECT_FALSE(FEngine->Capturing());
+    const Events events = FDisplay.Take();
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events[1], "timer 24:00:00.001");
+    EXPECT_EQ(events[6], "| Tick count: 43202");
+}
+
+TEST_F(TapCaptureTest, RestartAfterAFinishedSampleCountsFromOne) {
+    TickAt(0);
+    TickAt(500);
+    PollAt(2600);
+    FDisplay.Take();
+    TickAt(10'000);
+    EXPECT_EQ(FDisplay.Take(), (Events{"green", "ticks 1"}));
+    EXPECT_EQ(FEngine->Ticks().size(), 1u);
+    EXPECT_EQ(FEngine->FirstTick()->FTime, kStart + 10'000);
+    PollAt(10'050);
+    EXPECT_EQ(FDisplay.Take(), Events{"timer 00:00:00.050"});
+}
+
+TEST_F(TapCaptureTest, ClockSteppedBackKeepsTheSampleUntilTheLimitsAreExceeded) {
+    TickAt(0);
+    TickAt(-60'000); // the clock was set back a minute
+    FDisplay.Take();
+    PollAt(-59'900);
+    EXPECT_EQ(FDisplay.Take(), Events{"timer 00:00:-59.-900"});
+    EXPECT_TRUE(FEngine->Capturing());
+    PollAt(-57'999);
+    EXPECT_FALSE(FEngine->Capturing());
+    EXPECT_EQ(FDisplay.Take(), (Events{"timer 00:-01:00.000", "normal", "| ",
+                                       "| Single stroke sample, ignoring."}));
+}
+
+TEST_F(TapCaptureTest, ClockJumpingAcrossTheWholeRangeEndsTheSample) {
+    FNow = std::numeric_limits<std::int64_t>::min();
+    FEngine->TickCommand();
+    FNow = std::numeric_limits<std::int64_t>::max();
+    FEngine->TimerPoll();
+    EXPECT_FALSE(FEngine->Capturing());
+}
+
+TEST_F(TapCaptureTest, DestroyedWhileCapturingWritesNoReport) {
+    TickAt(0);
+    TickAt(500);
+    FDisplay.Take();
+    FEngine.reset();
+    EXPECT_EQ(FDisplay.Take(), Events{});
+}
+
+// The longest sample, a day at 20 taps a second, must stay small.
+TEST(TapCaptureMemory, HoldsADayAtTwentyTapsASecondInUnder32MiB) {
+    class NullDisplay final : public CaptureDisplay {
+        void SetTimerText(std::string_view) override {}
+        void SetTicksText(std::string_view) override {}
+        void SetDisplayColour(DisplayColour) override {}
+        void AppendReportLine(std::string_view) override {}
+    } display;
+    std::int64_t now = kStart;
+    TapCapture engine(display, [&now] { return now; }, ".");
+    const std::size_t before = mallinfo2().uordblks;
+    for (int tick = 0; tick < 1'728'000; ++tick, now += 50) {
+        engine.TickCommand();
+    }
+    const std::size_t held = mallinfo2().uordblks - before;
+    EXPECT_EQ(engine.Ticks().size(), 1'728'000u);
+    EXPECT_LE(held, std::size_t{32} << 20);
+    RecordProperty("BytesPerTick", std::to_string(held / 1'728'000.0));
+}
+
+} // namespace

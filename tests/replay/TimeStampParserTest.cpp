@@ -1,0 +1,88 @@
+#include "TimeStampParser.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+
+// Feeds the lines and returns the first fault as "line: message".
+std::string FirstFault(std::initializer_list<std::string_view> lines,
+                       std::vector<std::int64_t>* accepted = nullptr) {
+    TimeStampParser parser;
+    for (const std::string_view line : lines) {
+        if (const auto fault = parser.AddLine(line)) {
+            return std::to_string(fault->line) + ": " + fault->message;
+        }
+    }
+    if (accepted != nullptr) {
+        *accepted = parser.TimeStamps();
+    }
+    return "";
+}
+
+TEST(TimeStampParser, AcceptsNumbersWithSpaceAndSkipsBlanksAndComments) {
+    std::vector<std::int64_t> stamps;
+    EXPECT_EQ(FirstFault({"# recorded taps", "", "  -20", "\t+0 \r", "   ", "  # indented", "15",
+                          "15", "9223372036854770000"},
+                         &stamps),
+              "");
+    EXPECT_EQ(stamps, (std::vector<std::int64_t>{-20, 0, 15, 15, 9'223'372'036'854'770'000}));
+}
+
+struct FaultCase {
+    std::vector<std::string_view> lines;
+    const char* fault;
+};
+
+class TimeStampParserFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(TimeStampParserFault, NamesTheLineAndTheProblem) {
+    TimeStampParser parser;
+    std::string fault;
+    for (const std::string_view line : GetParam().lines) {
+        if (const auto found = parser.AddLine(line)) {
+            fault = std::to_string(found->line) + ": " + found->message;
+            break;
+        }
+    }
+    EXPECT_EQ(fault, GetParam().fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, TimeStampParserFault,
+    testing::Values(
+        FaultCase{{"10", "", "abc"}, "3: not a time stamp in ms: \"abc\""},
+        FaultCase{{"12x"}, "1: not a time stamp in ms: \"12x\""},
+        FaultCase{{"1 2"}, "1: not a time stamp in ms: \"1 2\""},
+        FaultCase{{"1.5"}, "1: not a time stamp in ms: \"1.5\""},
+        FaultCase{{"--1"}, "1: not a time stamp in ms: \"--1\""},
+        FaultCase{{"+-1"}, "1: not a time stamp in ms: \"+-1\""},
+        FaultCase{{"-"}, "1: not a time stamp in ms: \"-\""},
+        FaultCase{{"0x10"}, "1: not a time stamp in ms: \"0x10\""},
+        FaultCase{{"5 # late"}, "1: not a time stamp in ms: \"5 # late\""},
+        // Control characters and long texts are not echoed as they are.
+        FaultCase{{"7\x1b[2J"}, "1: not a time stamp in ms: \"7?[2J\""},
+        FaultCase{{std::string_view("1\0", 2)}, "1: not a time stamp in ms: \"1?\""},
+        FaultCase{{"1111111111222222222233333333334444444444x"},
+                  "1: not a time stamp in ms: \"1111111111222222222233333333334444444444...\""},
+        FaultCase{{"0", "600", "599"}, "3: time stamp goes backwards"},
+        FaultCase{{"9223372036854775808"}, "1: time stamp out of range"},
+        FaultCase{{"-9223372036854775809"}, "1: time stamp out of range"},
+        // No room left for the polls that end the sample.
+        FaultCase{{"9223372036854775807"}, "1: time stamp out of range"},
+        // Too far from the first one for a 64-bit difference.
+        FaultCase{{"-9223372036854775807", "#", "9000000000000000000"},
+                  "3: time stamp out of range"}));
+
+TEST(TimeStampParser, AcceptsTheWholeRangeBelowTheTop) {
+    std::vector<std::int64_t> stamps;
+    EXPECT_EQ(FirstFault({std::to_string(kMin)}, &stamps), "");
+    EXPECT_EQ(stamps, std::vector<std::int64_t>{kMin});
+    EXPECT_EQ(FirstFault({"-4611686018427387904", "4611686018427385000"}, &stamps), "");
+    EXPECT_EQ(FirstFault({std::to_string(kMax - 2200)}, &stamps), "");
+}
+
+} // namespace
