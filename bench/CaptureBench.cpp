@@ -11,7 +11,7 @@ class TextKeepingDisplay final : public CaptureDisplay {
 public:
     void SetTimerText(std::string_view text) override { FTimer = text; }
     void SetTicksText(std::string_view text) override { FTicks = text; }
-    void SetDisplayColour(DisplayColour) override {}
+    void SetDisplayColour(DisplayColour /*colour*/) override {}
     void AppendReportLine(std::string_view line) override { FLast = line; }
 
     std::string FTimer, FTicks, FLast;
@@ -35,14 +35,19 @@ void BM_ReportSample(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReportSample)->Arg(10)->Arg(1000)->Arg(100'000)->Arg(1'728'000)
+BENCHMARK(BM_ReportSample)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100'000)
+    ->Arg(1'728'000)
     ->Unit(benchmark::kMicrosecond);
 
 // The tick command with its counter text, into a sample that keeps growing.
 void BM_TickCommand(benchmark::State& state) {
     TextKeepingDisplay display;
     std::int64_t now = 13'400'000'000'000;
-    TapCapture engine(display, [&now] { return now; }, ".");
+    TapCapture engine(
+        display, [&now] { return now; }, ".");
     for (auto _ : state) {
         now += 50;
         engine.TickCommand();
@@ -55,7 +60,8 @@ BENCHMARK(BM_TickCommand);
 void BM_TimerPoll(benchmark::State& state) {
     TextKeepingDisplay display;
     std::int64_t now = 13'400'000'000'000;
-    TapCapture engine(display, [&now] { return now; }, ".");
+    TapCapture engine(
+        display, [&now] { return now; }, ".");
     engine.TickCommand();
     for (auto _ : state) {
         engine.TimerPoll();

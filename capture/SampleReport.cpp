@@ -28,7 +28,7 @@ std::optional<SampleMeasures> MeasureSample(const TickList& ticks) {
     }
     const TTick& first = ticks.front();
     const std::int64_t length = TimeSinceFirst(ticks.back(), first);
-    const double intervals = static_cast<double>(ticks.size() - 1);
+    const auto intervals = static_cast<double>(ticks.size() - 1);
     const double tact = static_cast<double>(length) / intervals;
 
     double sumSquares = 0.0;
@@ -36,8 +36,8 @@ std::optional<SampleMeasures> MeasureSample(const TickList& ticks) {
     double sumSigned = 0.0;
     std::size_t i = 1;
     for (auto tick = std::next(ticks.begin()); tick != ticks.end(); ++tick, ++i) {
-        const double deviation = static_cast<double>(TimeSinceFirst(*tick, first)) -
-                                 static_cast<double>(i) * tact;
+        const double deviation =
+            static_cast<double>(TimeSinceFirst(*tick, first)) - static_cast<double>(i) * tact;
         sumSquares += deviation * deviation;
         sumMagnitudes += std::sqrt(deviation * deviation);
         sumSigned += deviation;

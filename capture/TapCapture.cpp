@@ -10,7 +10,9 @@
 TapCapture::TapCapture(CaptureDisplay& display, Clock clock, std::string decimalSeparator)
     : FDisplay(display), FClock(std::move(clock)), FDecimalSeparator(std::move(decimalSeparator)) {}
 
-TapCapture::~TapCapture() { ClearTicks(); }
+TapCapture::~TapCapture() {
+    ClearTicks();
+}
 
 void TapCapture::TickCommand() {
     if (FCapturing) {

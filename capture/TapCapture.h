@@ -19,7 +19,7 @@ class TapCapture {
 public:
     static constexpr std::int64_t kMaxGapMs = 2'000;
     static constexpr std::int64_t kMaxSpanMs = 86'400'000;
-    static constexpr int kPollIntervalMs = 100;
+    static constexpr std::int64_t kPollIntervalMs = 100;
 
     explicit TapCapture(CaptureDisplay& display, Clock clock = &LocalTimeMs,
                         std::string decimalSeparator = EnvironmentDecimalSeparator());

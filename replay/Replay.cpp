@@ -10,9 +10,9 @@ namespace {
 
 class ReportCollector final : public CaptureDisplay {
 public:
-    void SetTimerText(std::string_view) override {}
-    void SetTicksText(std::string_view) override {}
-    void SetDisplayColour(DisplayColour) override {}
+    void SetTimerText(std::string_view /*text*/) override {}
+    void SetTicksText(std::string_view /*text*/) override {}
+    void SetDisplayColour(DisplayColour /*colour*/) override {}
     void AppendReportLine(std::string_view line) override { FLines.emplace_back(line); }
 
     std::vector<std::string> FLines;
@@ -37,7 +37,8 @@ std::vector<std::string> ReplayReportLines(std::span<const std::int64_t> timeSta
     // has checked to fit, with room for the closing polls.
     const std::int64_t start = timeStamps.front();
     std::int64_t now = start;
-    TapCapture engine(collector, [&now] { return now; }, decimalSeparator);
+    TapCapture engine(
+        collector, [&now] { return now; }, decimalSeparator);
 
     std::int64_t nextPoll = kPollInterval;
     const auto pollWhileCapturingUntil = [&](std::int64_t before) {

@@ -7,8 +7,8 @@ namespace {
 
 TEST(RoundHalfEvenToInt32, GoesToNearestAndHalvesToEven) {
     const std::pair<double, std::int32_t> cases[] = {
-        {2.5, 2},   {587.5, 588}, {-2.5, -2}, {0.5, 0},   {1.5, 2},  {-1.5, -2},
-        {500.5, 500}, {2.4999, 2}, {2.5001, 3}, {-0.4, 0}, {-6.25, -6}, {11.69, 12},
+        {2.5, 2},     {587.5, 588}, {-2.5, -2},  {0.5, 0},  {1.5, 2},    {-1.5, -2},
+        {500.5, 500}, {2.4999, 2},  {2.5001, 3}, {-0.4, 0}, {-6.25, -6}, {11.69, 12},
     };
     for (const auto& [value, rounded] : cases) {
         EXPECT_EQ(RoundHalfEvenToInt32(value), rounded) << value;

@@ -11,12 +11,18 @@ namespace {
 // Every display operation, in order, as one readable entry.
 class RecordingDisplay final : public CaptureDisplay {
 public:
-    void SetTimerText(std::string_view text) override { FEvents.push_back("timer " + std::string(text)); }
-    void SetTicksText(std::string_view text) override { FEvents.push_back("ticks " + std::string(text)); }
+    void SetTimerText(std::string_view text) override {
+        FEvents.push_back("timer " + std::string(text));
+    }
+    void SetTicksText(std::string_view text) override {
+        FEvents.push_back("ticks " + std::string(text));
+    }
     void SetDisplayColour(DisplayColour colour) override {
         FEvents.push_back(colour == DisplayColour::Green ? "green" : "normal");
     }
-    void AppendReportLine(std::string_view line) override { FEvents.push_back("| " + std::string(line)); }
+    void AppendReportLine(std::string_view line) override {
+        FEvents.push_back("| " + std::string(line));
+    }
 
     // The events since the last call.
     std::vector<std::string> Take() { return std::exchange(FEvents, {}); }
@@ -40,8 +46,8 @@ protected:
 
     std::int64_t FNow = kStart;
     RecordingDisplay FDisplay;
-    std::unique_ptr<TapCapture> FEngine =
-        std::make_unique<TapCapture>(FDisplay, [this] { return FNow; }, ".");
+    std::unique_ptr<TapCapture> FEngine = std::make_unique<TapCapture>(
+        FDisplay, [this] { return FNow; }, ".");
 };
 
 using Events = std::vector<std::string>;
@@ -89,12 +95,12 @@ TEST_F(TapCaptureTest, EndsWithAReportAfterTheGap) {
     }
     FDisplay.Take();
     PollAt(4351);
-    EXPECT_EQ(FDisplay.Take(),
-              (Events{"timer 00:00:02.350", "normal", "| ", "| Finished sample:",
-                      "| Length: 2350 ms", "| Tick count: 5", "| Estimated BPM: 102.13",
-                      "| Estimated tact: 588 ms", "| Average square deviation: 12 ms (2 %)",
-                      "| Average linear deviation: 19 ms (3 %)",
-                      "| Average absolute deviation: 6 ms (1 %)"}));
+    EXPECT_EQ(FDisplay.Take(), (Events{"timer 00:00:02.350", "normal", "| ",
+                                       "| Finished sample:", "| Length: 2350 ms", "| Tick count: 5",
+                                       "| Estimated BPM: 102.13", "| Estimated tact: 588 ms",
+                                       "| Average square deviation: 12 ms (2 %)",
+                                       "| Average linear deviation: 19 ms (3 %)",
+                                       "| Average absolute deviation: 6 ms (1 %)"}));
     // The ended sample's ticks stay until the next one starts.
     EXPECT_EQ(FEngine->Ticks().size(), 5u);
     EXPECT_EQ(FEngine->FirstTick()->FTime, kStart);
@@ -104,8 +110,8 @@ TEST_F(TapCaptureTest, SingleTickReportsASingleStroke) {
     TickAt(0);
     FDisplay.Take();
     PollAt(2001);
-    EXPECT_EQ(FDisplay.Take(), (Events{"timer 00:00:00.000", "normal", "| ",
-                                       "| Single stroke sample, ignoring."}));
+    EXPECT_EQ(FDisplay.Take(),
+              (Events{"timer 00:00:00.000", "normal", "| ", "| Single stroke sample, ignoring."}));
 }
 
 TEST_F(TapCaptureTest, LateTickBeforeThePollJoinsTheSample) {
@@ -156,8 +162,8 @@ TEST_F(TapCaptureTest, ClockSteppedBackKeepsTheSampleUntilTheLimitsAreExceeded) 
     EXPECT_TRUE(FEngine->Capturing());
     PollAt(-57'999);
     EXPECT_FALSE(FEngine->Capturing());
-    EXPECT_EQ(FDisplay.Take(), (Events{"timer 00:-01:00.000", "normal", "| ",
-                                       "| Single stroke sample, ignoring."}));
+    EXPECT_EQ(FDisplay.Take(),
+              (Events{"timer 00:-01:00.000", "normal", "| ", "| Single stroke sample, ignoring."}));
 }
 
 TEST_F(TapCaptureTest, ClockJumpingAcrossTheWholeRangeEndsTheSample) {
@@ -185,7 +191,8 @@ TEST(TapCaptureMemory, HoldsADayAtTwentyTapsASecondInUnder32MiB) {
         void AppendReportLine(std::string_view) override {}
     } display;
     std::int64_t now = kStart;
-    TapCapture engine(display, [&now] { return now; }, ".");
+    TapCapture engine(
+        display, [&now] { return now; }, ".");
     const std::size_t before = mallinfo2().uordblks;
     for (int tick = 0; tick < 1'728'000; ++tick, now += 50) {
         engine.TickCommand();

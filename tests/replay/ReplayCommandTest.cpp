@@ -53,8 +53,10 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
 
         arguments.insert(arguments.begin(), PULMETRA_BINARY);
         std::vector<char*> argv;
@@ -133,8 +135,8 @@ TEST_F(ReplayCommandTest, UnreadableFilesAreErrors) {
     const Outcome missing = Run({"--replay", (FDir / "absent.txt").string()});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err,
-              "pulmetra: " + (FDir / "absent.txt").string() + ": cannot open: No such file or directory\n");
+    EXPECT_EQ(missing.err, "pulmetra: " + (FDir / "absent.txt").string() +
+                               ": cannot open: No such file or directory\n");
 
     const Outcome directory = Run({"--replay", FDir.string()});
     EXPECT_EQ(directory.status, 2);
@@ -159,8 +161,8 @@ TEST_F(ReplayCommandTest, UsesTheDecimalSeparatorOfTheEnvironmentsLocale) {
         {{"LC_ALL=xx_NOWHERE.UTF-8"}, "Estimated BPM: 102.13\n"},
     };
     for (const auto& [locale, line] : cases) {
-        std::vector<std::string> environment = {"LOCPATH=" TEST_LOCPATH, "LC_ALL=", "LANG=",
-                                                "LC_NUMERIC="};
+        std::vector<std::string> environment = {"LOCPATH=" TEST_LOCPATH,
+                                                "LC_ALL=", "LANG=", "LC_NUMERIC="};
         environment.insert(environment.begin(), locale.begin(), locale.end());
         const Outcome outcome = Run({"--replay", "-"}, "0\n600\n1150\n1800\n2350\n", environment);
         EXPECT_EQ(outcome.status, 0);
@@ -187,11 +189,11 @@ TEST_P(CommandLineTest, AnswersWithTheRightStreamAndStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Usage, CommandLineTest,
-    testing::Values(UsageCase{{"--help"}, 0, "Usage: pulmetra [options]", ""},
-                    UsageCase{{"--version"}, 0, "pulmetra " PULMETRA_VERSION "\n", ""},
-                    UsageCase{{"--bogus"}, 2, "", "pulmetra: Unknown option 'bogus'.\n"},
-                    UsageCase{{"--replay"}, 2, "", "pulmetra: Missing value after '--replay'.\n"},
-                    UsageCase{{"--replay", "-", "extra"}, 2, "",
-                              "pulmetra: unexpected argument 'extra'\n"}));
+    testing::Values(
+        UsageCase{{"--help"}, 0, "Usage: pulmetra [options]", ""},
+        UsageCase{{"--version"}, 0, "pulmetra " PULMETRA_VERSION "\n", ""},
+        UsageCase{{"--bogus"}, 2, "", "pulmetra: Unknown option 'bogus'.\n"},
+        UsageCase{{"--replay"}, 2, "", "pulmetra: Missing value after '--replay'.\n"},
+        UsageCase{{"--replay", "-", "extra"}, 2, "", "pulmetra: unexpected argument 'extra'\n"}));
 
 } // namespace

@@ -9,18 +9,21 @@ using Lines = std::vector<std::string>;
 
 const Lines kSingleStroke = {"", "Single stroke sample, ignoring."};
 
-Lines Replay(std::vector<std::int64_t> stamps) { return ReplayReportLines(stamps, "."); }
-
-TEST(Replay, WorkedExamplePrintsTheWholeReport) {
-    EXPECT_EQ(Replay({0, 600, 1150, 1800, 2350}),
-              (Lines{"", "Finished sample:", "Length: 2350 ms", "Tick count: 5",
-                     "Estimated BPM: 102.13", "Estimated tact: 588 ms",
-                     "Average square deviation: 12 ms (2 %)",
-                     "Average linear deviation: 19 ms (3 %)",
-                     "Average absolute deviation: 6 ms (1 %)"}));
+Lines Replay(std::vector<std::int64_t> stamps) {
+    return ReplayReportLines(stamps, ".");
 }
 
-TEST(Replay, NoTimeStampsNoOutput) { EXPECT_EQ(Replay({}), Lines{}); }
+TEST(Replay, WorkedExamplePrintsTheWholeReport) {
+    EXPECT_EQ(
+        Replay({0, 600, 1150, 1800, 2350}),
+        (Lines{"", "Finished sample:", "Length: 2350 ms", "Tick count: 5", "Estimated BPM: 102.13",
+               "Estimated tact: 588 ms", "Average square deviation: 12 ms (2 %)",
+               "Average linear deviation: 19 ms (3 %)", "Average absolute deviation: 6 ms (1 %)"}));
+}
+
+TEST(Replay, NoTimeStampsNoOutput) {
+    EXPECT_EQ(Replay({}), Lines{});
+}
 
 // Polls fall at first + 100·k; the first one after a gap of over 2000 ms
 // ends the sample, and a tick at the same ms as a poll comes first.
@@ -28,8 +31,8 @@ TEST(Replay, TickAtThePollThatWouldEndTheSampleJoinsIt) {
     const Lines joined = Replay({0, 2100});
     ASSERT_EQ(joined.size(), 9u);
     EXPECT_EQ(joined[2], "Length: 2100 ms");
-    EXPECT_EQ(Replay({0, 2101}), (Lines{kSingleStroke[0], kSingleStroke[1], kSingleStroke[0],
-                                        kSingleStroke[1]}));
+    EXPECT_EQ(Replay({0, 2101}),
+              (Lines{kSingleStroke[0], kSingleStroke[1], kSingleStroke[0], kSingleStroke[1]}));
 }
 
 TEST(Replay, PollsRunFromTheFirstTimeStampOn) {
