@@ -1,0 +1,23 @@
+# `cpack -G DEB` in the build directory makes an installable Debian package of
+# everything `cmake --install` puts in place.
+set(CPACK_PACKAGE_NAME pulmetra)
+set(CPACK_PACKAGE_VENDOR "Pulmetra developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "measure a tempo by tapping a key")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Pulmetra measures the tempo of a piece of music in beats per minute: tap
+a key at the beginning of each beat, and after a short pause it reports the
+tempo, the length of one beat and how evenly the taps fell. It takes the taps
+in a window or in a text terminal, and replays recorded time stamps.")
+set(CPACK_PACKAGE_CONTACT "Pulmetra maintainers <maintainers@pulmetra.org>"
+    CACHE STRING "Maintainer of the Debian package")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The shared libraries do not name the platform plugin that opens the window.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+
+include(CPack)

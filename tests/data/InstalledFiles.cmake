@@ -1,0 +1,75 @@
+# Checks that a tree installed under <root>/usr holds the program and its
+# desktop integration, and that these files fit together. Fails the calling
+# script at the first fault.
+
+function(read_png_header file out_width out_height out_colour_type)
+    file(READ ${file} header HEX OFFSET 16 LIMIT 10)
+    string(SUBSTRING ${header} 0 8 width)
+    string(SUBSTRING ${header} 8 8 height)
+    string(SUBSTRING ${header} 18 2 colour_type)
+    math(EXPR width "0x${width}")
+    math(EXPR height "0x${height}")
+    math(EXPR colour_type "0x${colour_type}")
+    set(${out_width} ${width} PARENT_SCOPE)
+    set(${out_height} ${height} PARENT_SCOPE)
+    set(${out_colour_type} ${colour_type} PARENT_SCOPE)
+endfunction()
+
+# The value of <key> in the desktop entry's main group.
+function(read_desktop_key file key out)
+    file(STRINGS ${file} lines REGEX "^${key}=")
+    if(NOT lines)
+        message(FATAL_ERROR "${file}: no ${key} key")
+    endif()
+    list(GET lines 0 line)
+    string(REGEX REPLACE "^${key}=" "" value "${line}")
+    set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+
+function(check_installed_tree root)
+    set(usr ${root}/usr)
+    set(hicolor ${usr}/share/icons/hicolor)
+    set(desktop ${usr}/share/applications/org.pulmetra.Pulmetra.desktop)
+    foreach(file IN ITEMS
+            bin/pulmetra
+            share/applications/org.pulmetra.Pulmetra.desktop
+            share/metainfo/org.pulmetra.Pulmetra.metainfo.xml
+            share/icons/hicolor/32x32/apps/org.pulmetra.Pulmetra.png
+            share/icons/hicolor/48x48/apps/org.pulmetra.Pulmetra.png
+            share/icons/hicolor/scalable/apps/org.pulmetra.Pulmetra.svg
+            share/man/man1/pulmetra.1.gz)
+        if(NOT EXISTS ${usr}/${file})
+            message(FATAL_ERROR "not installed: ${usr}/${file}")
+        endif()
+    endforeach()
+
+    # Each bitmap sits in the folder of its size, in the 256 colours of a palette.
+    foreach(size IN ITEMS 32 48)
+        set(png ${hicolor}/${size}x${size}/apps/org.pulmetra.Pulmetra.png)
+        read_png_header(${png} width height colour_type)
+        if(NOT width EQUAL size OR NOT height EQUAL size OR NOT colour_type EQUAL 3)
+            message(FATAL_ERROR "${png}: ${width}x${height}, colour type ${colour_type}; "
+                                "expected ${size}x${size} with a palette (colour type 3)")
+        endif()
+    endforeach()
+
+    # A launcher finds the program and its icons by the names the entry gives.
+    read_desktop_key(${desktop} Exec exec)
+    string(REGEX REPLACE " .*" "" program "${exec}")
+    if(NOT EXISTS ${usr}/bin/${program})
+        message(FATAL_ERROR "${desktop}: Exec names ${program}, not installed in bin")
+    endif()
+    read_desktop_key(${desktop} Icon icon)
+    foreach(icon_file IN ITEMS 32x32/apps/${icon}.png 48x48/apps/${icon}.png scalable/apps/${icon}.svg)
+        if(NOT EXISTS ${hicolor}/${icon_file})
+            message(FATAL_ERROR "${desktop}: Icon names ${icon}, but ${hicolor}/${icon_file} is missing")
+        endif()
+    endforeach()
+
+    # Software centres read the metainfo together with the entry it launches.
+    execute_process(COMMAND appstreamcli validate-tree --no-net --strict ${root}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "appstreamcli validate-tree ${root} failed:\n${output}")
+    endif()
+endfunction()
