@@ -1,10 +1,10 @@
 #include "CommandLine.h"
 #include "DecimalSeparator.h"
 #include "ReplayCommand.h"
+#include "RunWindow.h"
 
 #include <QCoreApplication>
 #include <QStringList>
-
 #include <cstdio>
 #include <iostream>
 
@@ -43,8 +43,9 @@ int main(int argc, char* argv[]) {
     case CommandLine::Mode::Replay:
         return RunReplayCommand(command.replayPath.toLocal8Bit().toStdString(),
                                 EnvironmentDecimalSeparator(), std::cout, std::cerr);
-    case CommandLine::Mode::Terminal:
     case CommandLine::Mode::Window:
+        return RunWindow(argc, argv);
+    case CommandLine::Mode::Terminal:
         break;
     }
     Print(stderr, QStringLiteral("pulmetra: the window is not built yet; use --replay\n"));

@@ -1,0 +1,234 @@
+// Feeds arbitrary bytes to the replay input reader and, when every line
+// parses, runs the capture engine on the time stamps as the replay does,
+// checking the engine's invariants after every tick command and poll.
+
+#include "CaptureDisplay.h"
+#include "ElapsedText.h"
+#include "Replay.h"
+#include "TapCapture.h"
+#include "TimeStampParser.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Larger inputs only make the runs slower, not the coverage better.
+constexpr std::size_t kMaxInput = 4096;
+constexpr std::int64_t kPollInterval = TapCapture::kPollIntervalMs;
+
+void Require(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+std::string_view Trimmed(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\n\v\f\r";
+    const auto first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+// An independent reading of an accepted line: an optional sign and digits
+// only, converted by strtoll, which must not find it out of range.
+std::int64_t ReferenceTimeStamp(std::string_view text) {
+    const bool hasSign = text.front() == '+' || text.front() == '-';
+    const std::string_view digits = text.substr(hasSign ? 1 : 0);
+    Require(!digits.empty() &&
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    const std::string copy(text);
+    errno = 0;
+    const long long value = std::strtoll(copy.c_str(), nullptr, 10);
+    Require(errno == 0);
+    return value;
+}
+
+// Splits the bytes as the replay command's getline loop does, feeding each
+// line to the parser; false at the first fault.
+bool Parse(std::string_view bytes, TimeStampParser& parser) {
+    std::size_t lineNumber = 0;
+    while (!bytes.empty()) {
+        const auto end = bytes.find('\n');
+        const std::string_view line = bytes.substr(0, end);
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        ++lineNumber;
+
+        const std::size_t kept = parser.TimeStamps().size();
+        if (const auto fault = parser.AddLine(line)) {
+            // The fault becomes one line of an error message.
+            Require(fault->line == lineNumber && !fault->message.empty());
+            Require(std::all_of(fault->message.begin(), fault->message.end(), [](char c) {
+                return std::isprint(static_cast<unsigned char>(c)) != 0;
+            }));
+            return false;
+        }
+        const std::string_view text = Trimmed(line);
+        if (text.empty() || text.front() == '#') {
+            Require(parser.TimeStamps().size() == kept);
+            continue;
+        }
+        Require(parser.TimeStamps().size() == kept + 1);
+        Require(parser.TimeStamps().back() == ReferenceTimeStamp(text));
+        Require(kept == 0 || parser.TimeStamps()[kept - 1] <= parser.TimeStamps().back());
+    }
+    return true;
+}
+
+class RecordingDisplay final : public CaptureDisplay {
+public:
+    void SetTimerText(std::string_view text) override { timerText = text; }
+    void SetTicksText(std::string_view text) override { ticksText = text; }
+    void SetDisplayColour(DisplayColour newColour) override { colour = newColour; }
+    void AppendReportLine(std::string_view line) override {
+        Require(reportAllowed && engine != nullptr && !engine->Capturing());
+        lines.emplace_back(line);
+    }
+
+    const TapCapture* engine = nullptr;
+    bool reportAllowed = false;
+    std::string timerText;
+    std::string ticksText;
+    DisplayColour colour = DisplayColour::WindowText;
+    std::vector<std::string> lines;
+};
+
+// The engine on a simulated clock, checked after every call.
+class CheckedEngine {
+public:
+    CheckedEngine() { display.engine = &engine; }
+
+    void Tick(std::int64_t time) {
+        now = time;
+        const bool wasCapturing = engine.Capturing();
+        const std::size_t ticksBefore = engine.Ticks().size();
+        const std::size_t linesBefore = display.lines.size();
+        const std::string timerBefore = display.timerText;
+        engine.TickCommand();
+        CheckState();
+        Require(engine.Capturing() && engine.LastTick()->FTime == time);
+        Require(engine.Ticks().size() == (wasCapturing ? ticksBefore + 1 : 1));
+        Require(display.ticksText == std::to_string(engine.Ticks().size()));
+        Require(display.colour == DisplayColour::Green);
+        Require(display.lines.size() == linesBefore && display.timerText == timerBefore);
+    }
+
+    void Poll(std::int64_t time) {
+        now = time;
+        const bool wasCapturing = engine.Capturing();
+        const std::size_t linesBefore = display.lines.size();
+        const std::string timerBefore = display.timerText;
+        display.reportAllowed = wasCapturing;
+        engine.TimerPoll();
+        display.reportAllowed = false;
+        CheckState();
+        if (!wasCapturing) {
+            Require(!engine.Capturing() && display.lines.size() == linesBefore &&
+                    display.timerText == timerBefore);
+            return;
+        }
+        const std::int64_t first = engine.FirstTick()->FTime;
+        const std::int64_t last = engine.LastTick()->FTime;
+        const bool overLimit =
+            time - last > TapCapture::kMaxGapMs || time - first > TapCapture::kMaxSpanMs;
+        // The poll before this one saw both limits kept, or a tick came after it.
+        Require(time - last <= TapCapture::kMaxGapMs + kPollInterval &&
+                time - first <= TapCapture::kMaxSpanMs + kPollInterval);
+        if (engine.Capturing()) {
+            Require(!overLimit && display.lines.size() == linesBefore);
+            Require(display.timerText == ElapsedText(time - first));
+            return;
+        }
+        Require(overLimit && display.colour == DisplayColour::WindowText);
+        Require(display.timerText == ElapsedText(last - first));
+        CheckReport(std::span(display.lines).subspan(linesBefore), first, last);
+    }
+
+    void CheckState() const {
+        const TickList& ticks = engine.Ticks();
+        if (ticks.empty()) {
+            Require(engine.FirstTick() == nullptr && engine.LastTick() == nullptr);
+            Require(!engine.Capturing());
+        } else {
+            Require(engine.FirstTick() == &ticks.front() && engine.LastTick() == &ticks.back());
+        }
+    }
+
+    void CheckReport(std::span<const std::string> report, std::int64_t first,
+                     std::int64_t last) const {
+        Require(report.size() == 2 || report.size() == 9);
+        Require(report[0].empty());
+        const std::size_t count = engine.Ticks().size();
+        if (report.size() == 2) {
+            Require(report[1] == "Single stroke sample, ignoring.");
+            Require(count == 1 || last <= first);
+            return;
+        }
+        Require(report[2] == "Length: " + std::to_string(last - first) + " ms");
+        Require(report[3] == "Tick count: " + std::to_string(count));
+    }
+
+    std::int64_t now = 0;
+    RecordingDisplay display;
+    TapCapture engine{display, [this] { return now; }, "."};
+};
+
+// Ticks at the time stamps, polls every interval after the first one (a
+// tick before a poll of the same ms), polls after the last tick until its
+// sample has ended; idle stretches are skipped once an idle poll has been
+// seen to do nothing.
+std::vector<std::string> DriveEngine(std::span<const std::int64_t> timeStamps) {
+    CheckedEngine checked;
+    const std::int64_t start = timeStamps.front();
+    std::int64_t pollIndex = 1;
+    const auto pollBefore = [&](std::int64_t offset) {
+        while (pollIndex * kPollInterval < offset) {
+            const bool idle = !checked.engine.Capturing();
+            checked.Poll(start + pollIndex * kPollInterval);
+            ++pollIndex;
+            if (idle) {
+                pollIndex = std::max(pollIndex, (offset + kPollInterval - 1) / kPollInterval);
+                return;
+            }
+        }
+    };
+    for (const std::int64_t timeStamp : timeStamps) {
+        pollBefore(timeStamp - start);
+        checked.Tick(timeStamp);
+    }
+    while (checked.engine.Capturing()) {
+        checked.Poll(start + pollIndex * kPollInterval);
+        ++pollIndex;
+    }
+    return std::move(checked.display.lines);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > kMaxInput) {
+        return 0;
+    }
+    TimeStampParser parser;
+    if (!Parse(std::string_view(reinterpret_cast<const char*>(data), size), parser)) {
+        return 0;
+    }
+    const std::vector<std::int64_t>& timeStamps = parser.TimeStamps();
+    const std::vector<std::string> replayed = ReplayReportLines(timeStamps, ".");
+    if (timeStamps.empty()) {
+        Require(replayed.empty());
+        return 0;
+    }
+    Require(DriveEngine(timeStamps) == replayed);
+    return 0;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QIcon>
+
+// The application's icon: every picture the program embeds under ":/icons"
+// (32 x 32 and 48 x 48, and the scalable one where Qt can read SVG).
+QIcon ApplicationIcon();

@@ -1,0 +1,197 @@
+#include "FrmMain.h"
+
+#include "KeyRepeatFilter.h"
+#include "TickButton.h"
+
+#include <QCloseEvent>
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// "MS Sans Serif" at a height of -11 (8 pt) and -32 (24 pt) at 96 pixels per
+// inch. Where the family is missing, the style hint lets the font matching
+// fall back to the system's sans serif.
+QFont FormFont(int pixelSize) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+constexpr int kFormFontPixels = 11;
+constexpr int kDisplayFontPixels = 32;
+// Green while capturing: pure green at half intensity.
+const QColor kCapturingColour(0, 128, 0);
+
+const QString kInstruction = QStringLiteral(
+    "To start capturing press \"Tick\" or simply \"t\" key, and keep pressing at the beginning of "
+    "each tact. Stop pressing when you're done and wait a bit. Repeat the process if necessary.");
+
+QLabel* CreateLabel(QWidget* form, const char* name, const QString& caption, const QRect& bounds) {
+    auto* label = new QLabel(caption, form);
+    label->setObjectName(QLatin1String(name));
+    // The text starts at the top left corner, whatever the label's height.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(bounds);
+    return label;
+}
+
+// A label with automatic size on: the width follows the text, growing or
+// shrinking to the right of a fixed left edge.
+void AutoSize(QLabel* label) {
+    label->resize(label->sizeHint().width(), label->height());
+}
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+TMainForm::TMainForm(Clock clock, std::string decimalSeparator, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      FClock(std::move(clock)), FDecimalSeparator(std::move(decimalSeparator)) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Pulmetra"));
+    setFont(FormFont(kFormFontPixels));
+    // Minimum = maximum size asks the window manager for a frame that cannot
+    // be resized or maximised; the flags ask for a title and a close box only.
+    move(317, 107);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    CreateComponents();
+    // On the window itself, so that it sees every key before the widgets and
+    // the shortcuts do.
+    create();
+    windowHandle()->installEventFilter(new TKeyRepeatFilter(this));
+    FormCreate();
+}
+
+TMainForm::~TMainForm() {
+    FormDestroy();
+}
+
+void TMainForm::CreateComponents() {
+    Label1 = CreateLabel(this, "Label1", kInstruction, QRect(96, 8, 169, 81));
+    Label1->setWordWrap(true);
+    // Where the font that stands in for "MS Sans Serif" needs more lines,
+    // the instruction grows downwards rather than lose its end.
+    Label1->resize(Label1->width(),
+                   std::max(Label1->height(), Label1->heightForWidth(Label1->width())));
+
+    lbTimer = CreateLabel(this, "lbTimer", QStringLiteral("00:00:00.000"), QRect(8, 96, 257, 37));
+    lbTimer->setFont(FormFont(kDisplayFontPixels));
+
+    Label2 = CreateLabel(this, "Label2", QStringLiteral("Statistics:"), QRect(8, 136, 45, 13));
+    AutoSize(Label2);
+
+    lbTicks = CreateLabel(this, "lbTicks", QStringLiteral("0"), QRect(8, 48, 18, 37));
+    lbTicks->setFont(FormFont(kDisplayFontPixels));
+    AutoSize(lbTicks);
+
+    btnTick = new TTickButton(this);
+    btnTick->setObjectName(QStringLiteral("btnTick"));
+    btnTick->setText(QStringLiteral("&Tick"));
+    btnTick->setGeometry(8, 8, 75, 25);
+    btnTick->setDefault(true);
+    connect(btnTick, &QPushButton::clicked, this, &TMainForm::btnTickClick);
+
+    mmStat = new QPlainTextEdit(this);
+    mmStat->setObjectName(QStringLiteral("mmStat"));
+    mmStat->setGeometry(8, 152, 257, 345);
+    mmStat->setReadOnly(true);
+    // Read-only but, as a read-only memo, with a caret that selects with the
+    // keyboard (Ctrl+A, Shift+arrows) and copies (Ctrl+C).
+    mmStat->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    mmStat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mmStat->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mmStat->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mmStat->setTabChangesFocus(true);
+    // Nothing is ever undone in it: keep no second copy of every report.
+    mmStat->document()->setUndoRedoEnabled(false);
+
+    // Tab order: btnTick 0, mmStat 1; the labels take no focus.
+    setTabOrder(btnTick, mmStat);
+    btnTick->setFocus(Qt::OtherFocusReason);
+
+    tmTimer = new QTimer(this);
+    tmTimer->setObjectName(QStringLiteral("tmTimer"));
+    tmTimer->setInterval(TapCapture::kPollIntervalMs);
+    tmTimer->setTimerType(Qt::PreciseTimer);
+    connect(tmTimer, &QTimer::timeout, this, &TMainForm::tmTimerTimer);
+    // Enabled from the start; its first expiry comes from the message loop,
+    // after FormCreate.
+    tmTimer->start();
+}
+
+void TMainForm::FormCreate() {
+    CaptureDisplay& display = *this;
+    FCapture = std::make_unique<TapCapture>(display, FClock, FDecimalSeparator);
+}
+
+void TMainForm::FormDestroy() {
+    // Drops a sample still being captured without a report.
+    FCapture.reset();
+}
+
+void TMainForm::btnTickClick() {
+    FCapture->TickCommand();
+}
+
+void TMainForm::tmTimerTimer() {
+    FCapture->TimerPoll();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // Closing ends the program: no poll may end a sample and report it while
+    // the message loop winds down.
+    tmTimer->stop();
+    QWidget::closeEvent(event);
+}
+
+void TMainForm::SetTimerText(std::string_view text) {
+    lbTimer->setText(FromUtf8(text));
+}
+
+void TMainForm::SetTicksText(std::string_view text) {
+    lbTicks->setText(FromUtf8(text));
+    AutoSize(lbTicks);
+}
+
+void TMainForm::SetDisplayColour(DisplayColour colour) {
+    QPalette palette;
+    if (colour == DisplayColour::Green) {
+        palette.setColor(QPalette::WindowText, kCapturingColour);
+    }
+    // A palette with no colour of its own gives the label back the normal
+    // window-text colour of the style and theme.
+    lbTimer->setPalette(palette);
+    lbTicks->setPalette(palette);
+}
+
+void TMainForm::AppendReportLine(std::string_view line) {
+    QTextCursor cursor(mmStat->document());
+    cursor.movePosition(QTextCursor::End);
+    // An empty document already holds one empty line: the first line goes
+    // there, each further one after the last.
+    if (FReportLines > 0) {
+        cursor.insertBlock();
+    }
+    cursor.insertText(FromUtf8(line));
+    ++FReportLines;
+    // The newest line is in view after each append.
+    QScrollBar* scrollBar = mmStat->verticalScrollBar();
+    scrollBar->setValue(scrollBar->maximum());
+}

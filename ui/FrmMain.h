@@ -1,0 +1,73 @@
+#pragma once
+
+#include "CaptureDisplay.h"
+#include "TapCapture.h"
+
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QCloseEvent;
+class QLabel;
+class QPlainTextEdit;
+class QTimer;
+class TTickButton;
+
+// The main window: the Tick button, the instruction text, the elapsed-time
+// display, the tick counter and the report area, on a fixed 272 x 503 client
+// area. It owns the capture engine, hands it the tick command and the timer
+// poll, and carries out the engine's four display operations.
+class TMainForm : public QWidget, private CaptureDisplay {
+    Q_OBJECT
+
+public:
+    // The clock and the decimal separator go to the engine; tests inject them.
+    explicit TMainForm(Clock clock = &LocalTimeMs,
+                       std::string decimalSeparator = EnvironmentDecimalSeparator(),
+                       QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    // The engine, for looking at only.
+    const TapCapture& Capture() const { return *FCapture; }
+
+    // The components, owned by the window; public, as a form's components
+    // are, for tests to look at.
+    TTickButton* btnTick = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* lbTimer = nullptr;
+    QLabel* Label2 = nullptr;
+    QPlainTextEdit* mmStat = nullptr;
+    QTimer* tmTimer = nullptr;
+    QLabel* lbTicks = nullptr;
+
+    static constexpr int kClientWidth = 272;
+    static constexpr int kClientHeight = 503;
+
+    // The tick command: a click of btnTick, by mouse or key.
+    void btnTickClick();
+    // The timer poll, every expiry of tmTimer.
+    void tmTimerTimer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateComponents();
+    void FormCreate();
+    void FormDestroy();
+
+    // The display operations.
+    void SetTimerText(std::string_view text) override;
+    void SetTicksText(std::string_view text) override;
+    void SetDisplayColour(DisplayColour colour) override;
+    void AppendReportLine(std::string_view line) override;
+
+    const Clock FClock;
+    const std::string FDecimalSeparator;
+    std::unique_ptr<TapCapture> FCapture;
+    int FReportLines = 0;
+};

@@ -1,0 +1,49 @@
+#include "RunWindow.h"
+
+#include "ApplicationIcon.h"
+#include "FrmMain.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int kNoDisplayStatus = 2;
+constexpr std::chrono::seconds kDisplayTimeout{5};
+// The name of the installed desktop entry, without ".desktop": window
+// managers and docks match the window to its entry and icon by it.
+constexpr char kDesktopId[] = "org.pulmetra.Pulmetra";
+
+} // namespace
+
+DisplayCheckResult CheckSystemDisplay() {
+    return CheckDisplay(SystemDisplayEnvironment(kDisplayTimeout));
+}
+
+int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display) {
+    if (!display.platform.empty()) {
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(display.platform));
+    }
+
+    const QApplication application(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Pulmetra"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
+    QApplication::setWindowIcon(ApplicationIcon());
+
+    // Destroyed on the way out, before the application object.
+    TMainForm MainForm;
+    MainForm.show();
+    return QApplication::exec();
+}
+
+int RunWindow(int& argc, char* argv[]) {
+    const DisplayCheckResult display = CheckSystemDisplay();
+    if (display.problem) {
+        std::fprintf(stderr, "pulmetra: %s\n", NoDisplayMessage(*display.problem).c_str());
+        return kNoDisplayStatus;
+    }
+    return RunWindow(argc, argv, display);
+}
