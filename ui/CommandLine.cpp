@@ -7,8 +7,13 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Measure a tempo by tapping: press Tick (or T) on each beat.\n"
-                       "Without options, opens the window."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
+                       "Without options, opens the window; where no display can be opened, taps\n"
+                       "in the terminal instead."));
+    // Not addHelpOption(): its --help-all would list Qt's own options, which
+    // this program does not take.
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Displays help on commandline options."));
+    parser.addOption(helpOption);
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption replayOption(
         QStringLiteral("replay"),
@@ -16,6 +21,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                        "input) and print the reports."),
         QStringLiteral("file"));
     parser.addOption(replayOption);
+    const QCommandLineOption terminalOption(
+        QStringLiteral("terminal"),
+        QStringLiteral("Tap in this terminal instead of the window: t, T, Space or Enter ticks, "
+                       "q, Esc, Ctrl-C or Ctrl-D quits."));
+    parser.addOption(terminalOption);
 
     CommandLine command;
     if (!parser.parse(arguments)) {
@@ -34,9 +44,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         command.mode = CommandLine::Mode::Error;
         command.text = QStringLiteral("unexpected argument '%1'")
                            .arg(parser.positionalArguments().constFirst());
+    } else if (parser.isSet(replayOption) && parser.isSet(terminalOption)) {
+        command.mode = CommandLine::Mode::Error;
+        command.text = QStringLiteral("--replay and --terminal cannot be used together");
     } else if (parser.isSet(replayOption)) {
         command.mode = CommandLine::Mode::Replay;
         command.replayPath = parser.value(replayOption);
+    } else if (parser.isSet(terminalOption)) {
+        command.mode = CommandLine::Mode::Terminal;
     }
     return command;
 }

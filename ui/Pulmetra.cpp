@@ -2,6 +2,7 @@
 #include "DecimalSeparator.h"
 #include "ReplayCommand.h"
 #include "RunWindow.h"
+#include "TerminalFrontEnd.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -24,6 +25,21 @@ void Print(std::FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
+// Without a display, a terminal stands in for the window where there is one.
+int RunWindowOrTerminal(int& argc, char* argv[]) {
+    const DisplayCheckResult display = CheckSystemDisplay();
+    if (!display.problem) {
+        return RunWindow(argc, argv, display);
+    }
+    if (TerminalsAvailable()) {
+        std::fprintf(stderr, "pulmetra: %s; tapping in this terminal instead\n",
+                     display.problem->c_str());
+        return RunTerminalFrontEnd();
+    }
+    std::fprintf(stderr, "pulmetra: %s\n", NoDisplayMessage(*display.problem).c_str());
+    return kUsageError;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -43,11 +59,10 @@ int main(int argc, char* argv[]) {
     case CommandLine::Mode::Replay:
         return RunReplayCommand(command.replayPath.toLocal8Bit().toStdString(),
                                 EnvironmentDecimalSeparator(), std::cout, std::cerr);
-    case CommandLine::Mode::Window:
-        return RunWindow(argc, argv);
     case CommandLine::Mode::Terminal:
+        return RunTerminalFrontEnd();
+    case CommandLine::Mode::Window:
         break;
     }
-    Print(stderr, QStringLiteral("pulmetra: the window is not built yet; use --replay\n"));
-    return kUsageError;
+    return RunWindowOrTerminal(argc, argv);
 }

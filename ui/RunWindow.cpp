@@ -7,11 +7,9 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
-#include <cstdio>
 
 namespace {
 
-constexpr int kNoDisplayStatus = 2;
 constexpr std::chrono::seconds kDisplayTimeout{5};
 // The name of the installed desktop entry, without ".desktop": window
 // managers and docks match the window to its entry and icon by it.
@@ -37,13 +35,4 @@ int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display) {
     TMainForm MainForm;
     MainForm.show();
     return QApplication::exec();
-}
-
-int RunWindow(int& argc, char* argv[]) {
-    const DisplayCheckResult display = CheckSystemDisplay();
-    if (display.problem) {
-        std::fprintf(stderr, "pulmetra: %s\n", NoDisplayMessage(*display.problem).c_str());
-        return kNoDisplayStatus;
-    }
-    return RunWindow(argc, argv, display);
 }

@@ -9,7 +9,3 @@ DisplayCheckResult CheckSystemDisplay();
 // Opens the main window on the display the check found and runs the message
 // loop until the window is closed; returns the loop's exit status.
 int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display);
-
-// The same after checking: without a display to open the window on, prints
-// one line that says why and returns 2, before any application object exists.
-int RunWindow(int& argc, char* argv[]);

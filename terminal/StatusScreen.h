@@ -1,0 +1,18 @@
+#pragma once
+
+#include "StatusLine.h"
+
+#include <string_view>
+
+// Where the terminal session shows things: one status line rewritten in
+// place, with lines printed above it.
+class StatusScreen {
+public:
+    virtual ~StatusScreen() = default;
+
+    virtual void ShowStatus(const StatusLine& status) = 0;
+    // A line of the report area, to standard output.
+    virtual void PrintReportLine(std::string_view line) = 0;
+    // A line for the user only, such as the key hint, beside the status line.
+    virtual void PrintNotice(std::string_view line) = 0;
+};

@@ -1,0 +1,81 @@
+#include "TerminalFrontEnd.h"
+
+#include "DecimalSeparator.h"
+#include "IntervalTimer.h"
+#include "SignalPipe.h"
+#include "TempoText.h"
+#include "TerminalLoop.h"
+#include "TerminalModeGuard.h"
+#include "TerminalScreen.h"
+#include "TerminalSession.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr int kFaultStatus = 1;
+constexpr int kUsageStatus = 2;
+
+LoopEnd RunOnTerminal(Clock clock, PollSource& polls) {
+    // Caught before the modes change, so that no signal can end the process
+    // with the terminal left in them.
+    SignalPipe signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
+    TerminalModeGuard mode(STDIN_FILENO);
+    TerminalScreen screen(StandardScreenOutputs(), &SignalPipe::StopRequested);
+    TerminalSession session(screen, std::move(clock), EnvironmentDecimalSeparator(),
+                            EnvironmentPlusMinusSign());
+    return TerminalLoop(STDIN_FILENO, session, screen, mode, signals, polls).Run();
+}
+
+bool InputIsTerminal() {
+    if (isatty(STDIN_FILENO) == 1) {
+        return true;
+    }
+    std::fputs("pulmetra: standard input is not a terminal; --terminal reads its keys from one "
+               "(--replay reads recorded time stamps)\n",
+               stderr);
+    return false;
+}
+
+template <typename Body> int Finish(const Body& body) {
+    LoopEnd end;
+    try {
+        end = body();
+    } catch (const std::exception& error) {
+        end = LoopEnd{kFaultStatus, error.what()};
+    }
+    // Only now, with the terminal as it was, so that the message stands on
+    // a line of its own.
+    if (!end.error.empty()) {
+        std::fprintf(stderr, "pulmetra: %s\n", end.error.c_str());
+    }
+    return end.status;
+}
+
+} // namespace
+
+int RunTerminalFrontEnd(Clock clock, PollSource& polls) {
+    if (!InputIsTerminal()) {
+        return kUsageStatus;
+    }
+    return Finish([&] { return RunOnTerminal(std::move(clock), polls); });
+}
+
+int RunTerminalFrontEnd() {
+    if (!InputIsTerminal()) {
+        return kUsageStatus;
+    }
+    return Finish([] {
+        IntervalTimer timer{std::chrono::milliseconds(TapCapture::kPollIntervalMs)};
+        return RunOnTerminal(&LocalTimeMs, timer);
+    });
+}
+
+bool TerminalsAvailable() {
+    return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "PollSource.h"
+#include "TapCapture.h"
+
+// `pulmetra --terminal`: taps from the keys of the terminal on standard
+// input, the displays on one status line, the reports above it. Returns the
+// exit status: 0 after a quit key or the end of the input, 128 plus the
+// signal's number after SIGINT, SIGTERM, SIGHUP or SIGQUIT, 1 on a fault,
+// and 2, with one line of error, when standard input is not a terminal.
+int RunTerminalFrontEnd();
+
+// The same with the engine's clock and the pacing of its polls supplied by
+// the caller, for a driver that runs the session on a time of its own.
+int RunTerminalFrontEnd(Clock clock, PollSource& polls);
+
+// Whether standard input and standard output are both terminals, as the
+// front end needs when it stands in for a window that cannot open.
+bool TerminalsAvailable();

@@ -1,0 +1,159 @@
+#include "TerminalLoop.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kQuitStatus = 0;
+constexpr int kFaultStatus = 1;
+// As a shell reports a process ended by a signal.
+constexpr int kSignalStatusBase = 128;
+
+LoopEnd Fault(const char* what, int error) {
+    return LoopEnd{kFaultStatus, std::string(what) + ": " + std::strerror(error)};
+}
+
+// Stops the process as a Ctrl-Z would have, and returns once it continues.
+// In an orphaned process group the kernel ignores the stop, as it should.
+void StopProcess() {
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    struct sigaction ours {};
+    sigaction(SIGTSTP, &stop, &ours);
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &ours, nullptr);
+}
+
+} // namespace
+
+TerminalLoop::TerminalLoop(int inputFd, TerminalSession& session, TerminalScreen& screen,
+                           TerminalModeGuard& mode, SignalPipe& signals, PollSource& polls)
+    : FInputFd(inputFd), FSession(session), FScreen(screen), FMode(mode), FSignals(signals),
+      FPolls(polls) {}
+
+LoopEnd TerminalLoop::Run() {
+    FSession.Start();
+    while (true) {
+        if (auto end = Step()) {
+            return *end;
+        }
+    }
+}
+
+std::optional<LoopEnd> TerminalLoop::Step() {
+    enum { kKeys, kSignals, kPolls, kSources };
+    pollfd sources[kSources] = {
+        {FInputFd, POLLIN, 0}, {FSignals.Fd(), POLLIN, 0}, {FPolls.Fd(), POLLIN, 0}};
+    if (poll(sources, kSources, EscapeWaitMs()) < 0 && errno != EINTR) {
+        return Fault("cannot wait for keys", errno);
+    }
+    std::optional<LoopEnd> end;
+    if (sources[kSignals].revents != 0) {
+        end = HandleSignals();
+    }
+    if (!end && sources[kPolls].revents != 0) {
+        RunDuePolls();
+    }
+    if (!end && sources[kKeys].revents != 0) {
+        end = ReadKeys();
+    } else if (!end && FKeys.Pending() && std::chrono::steady_clock::now() >= FEscapeDeadline) {
+        end = Handle(FKeys.TimeOut());
+    }
+    if (!end && FScreen.Failed()) {
+        end = Fault("cannot write the output", FScreen.Error());
+    }
+    return end;
+}
+
+std::optional<LoopEnd> TerminalLoop::HandleSignals() {
+    for (const int signal : FSignals.Take()) {
+        switch (signal) {
+        case SIGWINCH:
+            FScreen.UpdateWidth();
+            FScreen.Redraw();
+            break;
+        case SIGTSTP:
+            Suspend();
+            break;
+        case SIGCONT:
+            // A shell may have reset the modes while the process was stopped.
+            FMode.Reapply();
+            FScreen.Redraw();
+            break;
+        case SIGPIPE:
+            // The write that raised it fails with EPIPE and ends the loop.
+            break;
+        default:
+            return LoopEnd{kSignalStatusBase + signal, {}};
+        }
+    }
+    return std::nullopt;
+}
+
+void TerminalLoop::RunDuePolls() {
+    for (int due = FPolls.TakeDuePolls(); due > 0; --due) {
+        FSession.Poll();
+    }
+}
+
+std::optional<LoopEnd> TerminalLoop::ReadKeys() {
+    unsigned char bytes[256];
+    const ssize_t count = read(FInputFd, bytes, sizeof bytes);
+    if (count < 0) {
+        if (errno == EINTR || errno == EAGAIN) {
+            return std::nullopt;
+        }
+        // EIO: the terminal hung up, which is the end of the input too.
+        return errno == EIO ? std::optional(LoopEnd{kQuitStatus, {}})
+                            : Fault("cannot read the keys", errno);
+    }
+    if (count == 0) {
+        return LoopEnd{kQuitStatus, {}};
+    }
+    for (ssize_t i = 0; i < count; ++i) {
+        if (auto end = Handle(FKeys.Feed(bytes[i]))) {
+            return end;
+        }
+    }
+    if (FKeys.Pending()) {
+        FEscapeDeadline = std::chrono::steady_clock::now() + KeyDecoder::kEscapeWait;
+    }
+    return std::nullopt;
+}
+
+std::optional<LoopEnd> TerminalLoop::Handle(KeyCommand command) {
+    switch (command) {
+    case KeyCommand::Tick:
+        FSession.Tick();
+        break;
+    case KeyCommand::Quit:
+        return LoopEnd{kQuitStatus, {}};
+    case KeyCommand::Suspend:
+        Suspend();
+        break;
+    case KeyCommand::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+void TerminalLoop::Suspend() {
+    FScreen.EndStatusLine();
+    FMode.Restore();
+    StopProcess();
+    FMode.Reapply();
+    FScreen.Redraw();
+}
+
+int TerminalLoop::EscapeWaitMs() const {
+    if (!FKeys.Pending()) {
+        return -1;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        FEscapeDeadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "StatusScreen.h"
+#include "TapCapture.h"
+#include "TempoEstimate.h"
+#include "TerminalDisplay.h"
+
+#include <string>
+#include <string_view>
+
+// The engine with its displays on a StatusScreen, and the live tempo of the
+// sample being captured. Destroying it drops a sample still being captured,
+// without a report.
+class TerminalSession {
+public:
+    static constexpr std::string_view kKeyHint =
+        "Keys: t, T, Space or Enter tick on each beat; q, Esc, Ctrl-C or Ctrl-D quit.";
+
+    TerminalSession(StatusScreen& screen, Clock clock, std::string decimalSeparator,
+                    std::string plusMinus);
+
+    // The key hint and the first status line.
+    void Start();
+    void Tick();
+    void Poll();
+
+private:
+    void ShowStatus();
+
+    StatusScreen& FScreen;
+    TerminalDisplay FDisplay;
+    TapCapture FCapture;
+    const std::string FDecimalSeparator;
+    const std::string FPlusMinus;
+    TempoFit FFit;
+    std::string FTempoText;
+};

@@ -1,0 +1,61 @@
+#include "KeyDecoder.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Commands = std::vector<KeyCommand>;
+
+TEST(KeyDecoderTest, BytesBecomeCommands) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        Commands commands; // None left out
+        bool pending;      // still waiting for the rest of an escape
+        KeyCommand onTimeOut;
+    } cases[] = {
+        {"tick keys", "tT \r\n", Commands(5, KeyCommand::Tick), false, KeyCommand::None},
+        {"quit keys", "q\x03\x04", Commands(3, KeyCommand::Quit), false, KeyCommand::None},
+        {"Ctrl-Z", "\x1a", {KeyCommand::Suspend}, false, KeyCommand::None},
+        {"other keys", "aQx1\x7f\x13\xc3\xa9", {}, false, KeyCommand::None},
+        {"lone Esc waits, then quits", "\x1b", {}, true, KeyCommand::Quit},
+        {"Esc Esc: the first stood alone", "\x1b\x1b", {KeyCommand::Quit}, true, KeyCommand::Quit},
+        {"arrow keys", "\x1b[A\x1b[D\x1bOB", {}, false, KeyCommand::None},
+        {"function keys with parameters", "\x1b[15~\x1b[1;5P\x1bOP", {}, false, KeyCommand::None},
+        {"sequence cut short is dropped", "\x1b[1;", {}, true, KeyCommand::None},
+        {"keys after a sequence",
+         "\x1b[At \x1bOQq",
+         {KeyCommand::Tick, KeyCommand::Tick, KeyCommand::Quit},
+         false,
+         KeyCommand::None},
+        {"Alt with a key is the key",
+         "\x1bt\x1bz\x1bq",
+         {KeyCommand::Tick, KeyCommand::Quit},
+         false,
+         KeyCommand::None},
+        {"control key inside a sequence",
+         "\x1b[1\x03",
+         {KeyCommand::Quit},
+         false,
+         KeyCommand::None},
+        {"Esc inside a sequence starts anew", "\x1b[1\x1b", {}, true, KeyCommand::Quit},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder decoder;
+        Commands commands;
+        for (const char byte : c.bytes) {
+            if (const KeyCommand command = decoder.Feed(static_cast<unsigned char>(byte));
+                command != KeyCommand::None) {
+                commands.push_back(command);
+            }
+        }
+        EXPECT_EQ(commands, c.commands) << c.name;
+        EXPECT_EQ(decoder.Pending(), c.pending) << c.name;
+        EXPECT_EQ(decoder.TimeOut(), c.onTimeOut) << c.name;
+        EXPECT_FALSE(decoder.Pending()) << c.name;
+    }
+}
+
+} // namespace

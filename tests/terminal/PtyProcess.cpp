@@ -1,0 +1,217 @@
+#include "PtyProcess.h"
+
+#include "VirtualScreen.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.substr(0, a.find('=')) == b.substr(0, b.find('='));
+}
+
+} // namespace
+
+std::vector<std::string> TestEnvironment(const std::vector<std::string>& overrides) {
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string_view entry(*variable);
+        if (!entry.starts_with("LC_") && !entry.starts_with("LANG") &&
+            !entry.starts_with("NO_COLOR=") && !entry.starts_with("TERM=")) {
+            environment.emplace_back(entry);
+        }
+    }
+    environment.emplace_back("TERM=xterm");
+    environment.emplace_back("LC_ALL=C.UTF-8");
+    for (const std::string& entry : overrides) {
+        std::erase_if(environment, [&](const std::string& old) { return SameName(old, entry); });
+        if (entry.find('=') != std::string::npos) {
+            environment.push_back(entry);
+        }
+    }
+    return environment;
+}
+
+namespace {
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (std::string& text : strings) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+    }
+}
+
+} // namespace
+
+PtyProcess::PtyProcess(const Options& options) {
+    winsize size{24, 80, 0, 0};
+    Check(openpty(&FMaster, &FSlave, nullptr, nullptr, &size) == 0, "openpty");
+    fcntl(FMaster, F_SETFD, FD_CLOEXEC);
+    fcntl(FSlave, F_SETFD, FD_CLOEXEC);
+    Check(tcgetattr(FSlave, &FModesBefore) == 0, "tcgetattr");
+    int pollRead = -1;
+    if (options.pollPipe) {
+        int fds[2];
+        Check(pipe2(fds, O_CLOEXEC) == 0, "pipe2");
+        pollRead = fds[0];
+        FPolls = fds[1];
+    }
+    std::vector<std::string> arguments = options.arguments;
+    std::vector<std::string> environment = TestEnvironment(options.environment);
+    const std::vector<char*> argv = Pointers(arguments);
+    const std::vector<char*> envp = Pointers(environment);
+
+    FPid = fork();
+    Check(FPid >= 0, "fork");
+    if (FPid == 0) {
+        if (options.attach == Attach::ControllingTerminal) {
+            setsid();
+            ioctl(FSlave, TIOCSCTTY, 0);
+        } else {
+            setpgid(0, 0);
+        }
+        dup2(FSlave, STDIN_FILENO);
+        dup2(FSlave, STDOUT_FILENO);
+        dup2(FSlave, STDERR_FILENO);
+        if (pollRead == 3) {
+            fcntl(pollRead, F_SETFD, 0);
+        } else if (pollRead >= 0) {
+            dup2(pollRead, 3);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (pollRead >= 0) {
+        close(pollRead);
+    }
+}
+
+PtyProcess::~PtyProcess() {
+    if (!FEnded) {
+        kill(FPid, SIGKILL);
+        waitpid(FPid, nullptr, 0);
+    }
+    for (const int fd : {FMaster, FSlave, FPolls}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+}
+
+void PtyProcess::Type(std::string_view bytes) const {
+    Check(write(FMaster, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+          "write to the terminal");
+}
+
+void PtyProcess::Polls(int count) const {
+    const std::string bytes(static_cast<std::size_t>(count), 'p');
+    Check(write(FPolls, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+          "write to the poll pipe");
+}
+
+void PtyProcess::Signal(int signal) const {
+    kill(FPid, signal);
+}
+
+void PtyProcess::Resize(unsigned short columns) const {
+    const winsize size{24, columns, 0, 0};
+    ioctl(FMaster, TIOCSWINSZ, &size);
+}
+
+void PtyProcess::HangUp() {
+    close(FMaster);
+    FMaster = -1;
+}
+
+const std::string& PtyProcess::Output() {
+    Drain(std::chrono::milliseconds(0));
+    return FOutput;
+}
+
+std::vector<std::string> PtyProcess::Screen() {
+    return VirtualScreen(Output());
+}
+
+bool PtyProcess::WaitForLastLine(std::string_view line) {
+    return WaitUntil([&] {
+        const std::vector<std::string> screen = VirtualScreen(FOutput);
+        return !screen.empty() && screen.back() == line;
+    });
+}
+
+std::optional<int> PtyProcess::WaitForExit() {
+    int status = 0;
+    if (!WaitUntil([&] { return waitpid(FPid, &status, WNOHANG) == FPid; })) {
+        return std::nullopt;
+    }
+    FEnded = true;
+    return status;
+}
+
+bool PtyProcess::WaitForStop() {
+    return WaitUntil([&] {
+        int status = 0;
+        return waitpid(FPid, &status, WNOHANG | WUNTRACED) == FPid && WIFSTOPPED(status);
+    });
+}
+
+termios PtyProcess::Modes() const {
+    termios modes{};
+    tcgetattr(FSlave, &modes);
+    return modes;
+}
+
+void PtyProcess::SetModes(const termios& modes) const {
+    tcsetattr(FSlave, TCSANOW, &modes);
+}
+
+void PtyProcess::Drain(std::chrono::milliseconds wait) {
+    if (FMaster < 0) {
+        return;
+    }
+    pollfd output{FMaster, POLLIN, 0};
+    auto timeout = static_cast<int>(wait.count());
+    while (poll(&output, 1, timeout) == 1 && (output.revents & POLLIN) != 0) {
+        char buffer[4096];
+        const ssize_t count = read(FMaster, buffer, sizeof buffer);
+        if (count <= 0) {
+            return;
+        }
+        FOutput.append(buffer, static_cast<std::size_t>(count));
+        timeout = 0;
+    }
+}
+
+std::string ModesText(const termios& modes) {
+    char text[256];
+    std::snprintf(text, sizeof text, "iflag %o oflag %o cflag %o lflag %o speed %o/%o cc",
+                  modes.c_iflag, modes.c_oflag, modes.c_cflag, modes.c_lflag, cfgetispeed(&modes),
+                  cfgetospeed(&modes));
+    std::string result = text;
+    for (const cc_t c : modes.c_cc) {
+        result += ' ' + std::to_string(c);
+    }
+    return result;
+}
+
+bool KeyModeSet(const termios& modes) {
+    return (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0 && modes.c_cc[VMIN] == 1;
+}

@@ -1,0 +1,133 @@
+#include "TempoEstimate.h"
+
+#include "StudentTQuantile.h"
+
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t kStart = 13'400'000'000'000; // a plausible 21st-century stamp
+
+TickList TicksAt(const std::vector<std::int64_t>& offsets) {
+    TickList ticks;
+    for (const std::int64_t offset : offsets) {
+        ticks.emplace_back(kStart + offset);
+    }
+    return ticks;
+}
+
+TEST(StudentTQuantileTest, MatchesReferenceQuantiles) {
+    // 0.975 quantiles from the regularized incomplete beta function, to 15
+    // digits; 200 and 201 straddle the change of method.
+    const struct {
+        std::int64_t degrees;
+        double quantile;
+    } cases[] = {
+        {1, 12.7062047361747},   {2, 4.30265272974946},    {3, 3.18244630528371},
+        {4, 2.77644510519779},   {5, 2.57058183563632},    {10, 2.22813885198627},
+        {30, 2.04227245630124},  {100, 1.98397151852355},  {200, 1.97189622363391},
+        {201, 1.97183650677986}, {1000, 1.96233908082641}, {1'000'000, 1.95996635681411},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(StudentTQuantile975(c.degrees), c.quantile, 1e-11) << c.degrees;
+    }
+}
+
+// Worked by hand over index x = 0 .. n-1 and time y since the first tick:
+// slope b = Sxy / Sxx, s^2 = SSE / (n - 2), SE(b) = sqrt(s^2 / Sxx),
+// half-width = t(n - 2) * SE(b) * 60000 / b^2.
+TEST(TempoEstimateTest, SeriesWorkedByHand) {
+    const struct {
+        const char* name;
+        std::vector<std::int64_t> offsets;
+        double bpm;
+        double halfWidth;
+    } cases[] = {
+        // b = 500 and every tick on the line.
+        {"even", {0, 500, 1000}, 120.0, 0.0},
+        // Sxx = 2, Sxy = 1100, b = 550; residuals 16.67, -33.33, 16.67,
+        // SSE = 1666.67, SE = 28.868; t(1) = 12.7062.
+        {"three uneven", {0, 500, 1100}, 109.0909, 72.7530},
+        // Sxx = 5, Sxy = 2950, b = 590; residuals 10, 20, -70, 40,
+        // SSE = 7000, SE = sqrt(700) = 26.458; t(2) = 4.30265.
+        {"four uneven", {0, 600, 1100, 1800}, 101.6949, 19.6215},
+        // Sxx = 10, Sxy = 5900, b = 590; residuals 0, 10, -30, 30, -10,
+        // SSE = 2000, SE = 8.1650; t(3) = 3.18245.
+        {"five uneven", {0, 600, 1150, 1800, 2350}, 101.6949, 4.4788},
+        // b = 0.5 ms: a tempo, if an absurd one, with an interval to match.
+        {"within two ms", {0, 0, 1}, 120000.0, 880311.687},
+    };
+    for (const auto& c : cases) {
+        const auto estimate = EstimateTempo(TicksAt(c.offsets));
+        ASSERT_TRUE(estimate) << c.name;
+        EXPECT_NEAR(estimate->bpm, c.bpm, 5e-4) << c.name;
+        EXPECT_NEAR(estimate->halfWidthBpm, c.halfWidth, 5e-4) << c.name;
+    }
+}
+
+TEST(TempoEstimateTest, NoneWithTooFewTicksOrWithoutAPositiveSlope) {
+    const struct {
+        const char* name;
+        std::vector<std::int64_t> offsets;
+    } cases[] = {
+        {"no tick", {}},
+        {"one tick", {0}},
+        {"two ticks", {0, 500}},
+        {"all in one ms", {0, 0, 0}},
+        {"clock set back", {1000, 500, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(EstimateTempo(TicksAt(c.offsets))) << c.name;
+    }
+}
+
+// Residuals straight from the fitted line, in long double: the reference
+// the constant-time fit must match however long the sample.
+TempoEstimate TwoPassEstimate(const std::vector<std::int64_t>& offsets) {
+    const auto n = static_cast<long double>(offsets.size());
+    long double meanTime = 0.0L;
+    for (const std::int64_t offset : offsets) {
+        meanTime += static_cast<long double>(offset) / n;
+    }
+    const long double meanIndex = (n - 1.0L) / 2.0L;
+    long double indexSquares = 0.0L;
+    long double products = 0.0L;
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        const long double dx = static_cast<long double>(i) - meanIndex;
+        indexSquares += dx * dx;
+        products += dx * (static_cast<long double>(offsets[i]) - meanTime);
+    }
+    const long double slope = products / indexSquares;
+    long double residualSquares = 0.0L;
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        const long double residual = static_cast<long double>(offsets[i]) - meanTime -
+                                     slope * (static_cast<long double>(i) - meanIndex);
+        residualSquares += residual * residual;
+    }
+    const long double slopeError = std::sqrt(residualSquares / (n - 2.0L) / indexSquares);
+    const auto degrees = static_cast<std::int64_t>(offsets.size() - 2);
+    return {static_cast<double>(60000.0L / slope),
+            static_cast<double>(StudentTQuantile975(degrees) * slopeError * 60000.0L /
+                                (slope * slope))};
+}
+
+TEST(TempoEstimateTest, DayLongSampleKeepsItsSmallScatter) {
+    // 100,000 ticks 864 ms apart fill the 24 hours, each a ms or two off:
+    // sums of squares cancel away such a scatter against the trend.
+    std::vector<std::int64_t> offsets;
+    std::uint32_t random = 12345;
+    for (std::int64_t i = 0; i < 100'000; ++i) {
+        random = random * 1664525u + 1013904223u;
+        offsets.push_back(i * 864 + static_cast<std::int64_t>(random >> 30) - 1);
+    }
+    const TempoEstimate reference = TwoPassEstimate(offsets);
+    const auto estimate = EstimateTempo(TicksAt(offsets));
+    ASSERT_TRUE(estimate);
+    EXPECT_NEAR(estimate->bpm, reference.bpm, reference.bpm * 1e-12);
+    EXPECT_NEAR(estimate->halfWidthBpm, reference.halfWidthBpm, reference.halfWidthBpm * 1e-6);
+}
+
+} // namespace

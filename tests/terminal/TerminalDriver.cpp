@@ -1,0 +1,50 @@
+// Runs the terminal front end as the program does. With --poll-fd N the
+// engine runs on a simulated clock instead: every byte read from N is one
+// timer poll, 100 ms after the one before, and keys arrive at the time of the
+// last poll; so a test decides exactly when each tick and poll happens.
+#include "PollSource.h"
+#include "TapCapture.h"
+#include "TerminalFrontEnd.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::int64_t kStart = 13'400'000'000'000;
+
+class PipedPolls final : public PollSource {
+public:
+    PipedPolls(int fd, std::int64_t& now) : FFd(fd), FNow(now) {}
+
+    int Fd() const override { return FFd; }
+    int TakeDuePolls() override {
+        unsigned char byte = 0;
+        const ssize_t got = read(FFd, &byte, 1);
+        if (got == 0) {
+            FFd = -1;
+        }
+        if (got != 1) {
+            return 0;
+        }
+        FNow += TapCapture::kPollIntervalMs;
+        return 1;
+    }
+
+private:
+    int FFd;
+    std::int64_t& FNow;
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc == 3 && std::string_view(argv[1]) == "--poll-fd") {
+        std::int64_t now = kStart;
+        PipedPolls polls(std::atoi(argv[2]), now);
+        return RunTerminalFrontEnd([&now] { return now; }, polls);
+    }
+    return RunTerminalFrontEnd();
+}

@@ -1,0 +1,285 @@
+#include "PtyProcess.h"
+#include "RunWithoutTerminal.h"
+#include "TerminalSession.h"
+
+#include <algorithm>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Attach = PtyProcess::Attach;
+
+const std::string kHint(TerminalSession::kKeyHint);
+
+PtyProcess::Options Simulated(std::vector<std::string> environment = {}) {
+    return {{TERMINAL_DRIVER, "--poll-fd", "3"},
+            Attach::ControllingTerminal,
+            true,
+            std::move(environment)};
+}
+
+PtyProcess::Options RealClock(Attach attach = Attach::ControllingTerminal) {
+    return {{TERMINAL_DRIVER}, attach, false, {}};
+}
+
+bool Contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+void ExpectExit(PtyProcess& program, int status) {
+    const auto ended = program.WaitForExit();
+    ASSERT_TRUE(ended) << "still running";
+    ASSERT_TRUE(WIFEXITED(*ended)) << "wait status " << *ended;
+    EXPECT_EQ(WEXITSTATUS(*ended), status);
+}
+
+void ExpectModesAsBefore(const PtyProcess& program) {
+    EXPECT_EQ(ModesText(program.Modes()), ModesText(program.ModesBefore()));
+}
+
+TEST(TerminalPtyTest, KeysTickAndAFinishedSampleReportsAboveTheStatusLine) {
+    PtyProcess program(Simulated());
+    ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
+    EXPECT_TRUE(KeyModeSet(program.Modes())) << ModesText(program.Modes());
+
+    // Arrow and function keys start like Esc but do not quit.
+    program.Type("\x1b[A\x1bOP");
+    program.Type("t");
+    ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 1"));
+    program.Polls(6);
+    ASSERT_TRUE(program.WaitForLastLine("00:00:00.600  Ticks: 1"));
+    program.Type("T");
+    ASSERT_TRUE(program.WaitForLastLine("00:00:00.600  Ticks: 2"));
+    program.Polls(5);
+    ASSERT_TRUE(program.WaitForLastLine("00:00:01.100  Ticks: 2"));
+    program.Type(" ");
+    ASSERT_TRUE(program.WaitForLastLine("00:00:01.100  Ticks: 3  109.1 ± 72.8 BPM"));
+    program.Polls(7);
+    ASSERT_TRUE(program.WaitForLastLine("00:00:01.800  Ticks: 3  109.1 ± 72.8 BPM"));
+    program.Type("\r");
+    ASSERT_TRUE(program.WaitForLastLine("00:00:01.800  Ticks: 4  101.7 ± 19.6 BPM"));
+    EXPECT_TRUE(
+        Contains(program.Output(), "\x1b[32m00:00:01.800  Ticks: 4  101.7 ± 19.6 BPM\x1b[0m"))
+        << "green while capturing";
+
+    program.Polls(20);
+    ASSERT_TRUE(program.WaitForLastLine("00:00:03.800  Ticks: 4  101.7 ± 19.6 BPM"))
+        << "a gap of exactly 2000 ms keeps the sample going";
+    program.Polls(1);
+    ASSERT_TRUE(program.WaitForLastLine("00:00:01.800  Ticks: 4"));
+    Lines screen = {
+        kHint,
+        "",
+        "Finished sample:",
+        "Length: 1800 ms",
+        "Tick count: 4",
+        "Estimated BPM: 100.00",
+        "Estimated tact: 600 ms",
+        "Average square deviation: 33 ms (5 %)",
+        "Average linear deviation: 33 ms (5 %)",
+        "Average absolute deviation: -33 ms (-5 %)",
+        "00:00:01.800  Ticks: 4",
+    };
+    EXPECT_EQ(program.Screen(), screen);
+    EXPECT_TRUE(program.Output().ends_with("\r00:00:01.800  Ticks: 4\x1b[K")) << "idle, not green";
+
+    // A sample still running at quit goes without a report.
+    program.Type("t");
+    ASSERT_TRUE(program.WaitForLastLine("00:00:01.800  Ticks: 1"));
+    program.Type("q");
+    ExpectExit(program, 0);
+    screen.back() = "00:00:01.800  Ticks: 1";
+    EXPECT_EQ(program.Screen(), screen);
+    ExpectModesAsBefore(program);
+}
+
+TEST(TerminalPtyTest, TempoAndColourFollowTheEnvironment) {
+    const struct {
+        std::vector<std::string> environment;
+        std::string statusLine;
+        bool colour;
+    } cases[] = {
+        {{}, "00:00:01.100  Ticks: 3  109.1 ± 72.8 BPM", true},
+        {{"LC_ALL=C"}, "00:00:01.100  Ticks: 3  109.1 +/- 72.8 BPM", true},
+        {{"LC_ALL=de_DE.UTF-8", "LOCPATH=" TEST_LOCPATH, "NO_COLOR=1"},
+         "00:00:01.100  Ticks: 3  109,1 ± 72,8 BPM",
+         false},
+        // An empty NO_COLOR does not count.
+        {{"NO_COLOR="}, "00:00:01.100  Ticks: 3  109.1 ± 72.8 BPM", true},
+    };
+    for (const auto& c : cases) {
+        PtyProcess program(Simulated(c.environment));
+        SCOPED_TRACE(c.statusLine);
+        // Each step waits for the last: keys and polls come down two roads.
+        program.Type("t");
+        ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 1"));
+        program.Polls(5);
+        ASSERT_TRUE(program.WaitForLastLine("00:00:00.500  Ticks: 1"));
+        program.Type("t");
+        ASSERT_TRUE(program.WaitForLastLine("00:00:00.500  Ticks: 2"));
+        program.Polls(6);
+        ASSERT_TRUE(program.WaitForLastLine("00:00:01.100  Ticks: 2"));
+        program.Type("t");
+        EXPECT_TRUE(program.WaitForLastLine(c.statusLine));
+        EXPECT_EQ(Contains(program.Output(), "\x1b[32m"), c.colour);
+        program.Type("q");
+        ExpectExit(program, 0);
+    }
+}
+
+TEST(TerminalPtyTest, ResizeCutsTheStatusLineToTheNewWidth) {
+    PtyProcess program(Simulated());
+    ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
+    program.Resize(16);
+    EXPECT_TRUE(program.WaitForLastLine("00:00:00.000  T"));
+    program.Type("q");
+    ExpectExit(program, 0);
+}
+
+TEST(TerminalPtyTest, EveryQuitGivesTheTerminalItsModesBack) {
+    const struct {
+        const char* name;
+        std::string keys;
+        int signal;
+        int status;
+    } cases[] = {
+        {"q", "q", 0, 0},
+        {"Esc", "\x1b", 0, 0},
+        {"Ctrl-C", "\x03", 0, 0},
+        {"Ctrl-D", "\x04", 0, 0},
+        {"SIGINT", "", SIGINT, 128 + SIGINT},
+        {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
+        {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
+        {"SIGQUIT", "", SIGQUIT, 128 + SIGQUIT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyProcess program(RealClock());
+        ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
+        EXPECT_TRUE(KeyModeSet(program.Modes())) << ModesText(program.Modes());
+        program.Type("t");
+        ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 1"));
+        if (c.signal != 0) {
+            program.Signal(c.signal);
+        } else {
+            program.Type(c.keys);
+        }
+        ExpectExit(program, c.status);
+        ExpectModesAsBefore(program);
+        EXPECT_TRUE(program.Output().ends_with("\x1b[K\r\n"))
+            << "the status line is ended for the shell's prompt";
+    }
+}
+
+TEST(TerminalPtyTest, EndOfInputEndsTheSession) {
+    PtyProcess program(RealClock(Attach::OwnProcessGroup));
+    ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
+    program.HangUp();
+    ExpectExit(program, 0);
+}
+
+TEST(TerminalPtyTest, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+    const struct {
+        const char* name;
+        std::string keys;
+        int signal;
+    } cases[] = {
+        {"Ctrl-Z", "\x1a", 0},
+        {"SIGTSTP", "", SIGTSTP},
+        // Cannot be caught: the shell puts its own modes back, and the
+        // continue must take the terminal again all the same.
+        {"SIGSTOP", "", SIGSTOP},
+    };
+    PtyProcess program(RealClock(Attach::OwnProcessGroup));
+    ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.signal != 0) {
+            program.Signal(c.signal);
+        } else {
+            program.Type(c.keys);
+        }
+        ASSERT_TRUE(program.WaitForStop());
+        if (c.signal == SIGSTOP) {
+            program.SetModes(program.ModesBefore());
+        }
+        ExpectModesAsBefore(program);
+        program.Signal(SIGCONT);
+        EXPECT_TRUE(program.WaitUntil([&] { return KeyModeSet(program.Modes()); }))
+            << ModesText(program.Modes());
+    }
+    program.Type("t");
+    EXPECT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 1"));
+    program.Type("q");
+    ExpectExit(program, 0);
+    ExpectModesAsBefore(program);
+}
+
+TEST(TerminalPtyTest, InputThatIsNotATerminalIsRefusedInOneLine) {
+    const ProgramOutcome outcome = RunWithoutTerminal({TERMINAL_DRIVER});
+    ASSERT_TRUE(WIFEXITED(outcome.status));
+    EXPECT_EQ(WEXITSTATUS(outcome.status), 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(outcome.err.starts_with("pulmetra: ")) << outcome.err;
+    EXPECT_TRUE(Contains(outcome.err, "not a terminal")) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with("\n"));
+}
+
+// The program itself: its --terminal option, and the terminal standing in
+// for a window that cannot open.
+const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+
+TEST(TerminalCommandTest, TerminalOptionTapsInTheTerminal) {
+    PtyProcess program({{PULMETRA_BINARY, "--terminal"}, Attach::ControllingTerminal, false, {}});
+    ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
+    EXPECT_EQ(program.Screen(), (Lines{kHint, "00:00:00.000  Ticks: 0"}));
+    program.Type("t");
+    ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 1"));
+    program.Type("q");
+    ExpectExit(program, 0);
+    ExpectModesAsBefore(program);
+}
+
+TEST(TerminalCommandTest, WithoutADisplayTheTerminalStandsInAfterSayingWhy) {
+    PtyProcess program({{PULMETRA_BINARY}, Attach::ControllingTerminal, false, kNoDisplay});
+    ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
+    const Lines screen = program.Screen();
+    ASSERT_EQ(screen.size(), 3u);
+    EXPECT_TRUE(screen[0].starts_with("pulmetra: ")) << screen[0];
+    EXPECT_EQ(screen[1], kHint);
+    program.Type("q");
+    ExpectExit(program, 0);
+    ExpectModesAsBefore(program);
+}
+
+TEST(TerminalCommandTest, WithoutATerminalTheProgramRefusesInOneLine) {
+    const struct {
+        std::vector<std::string> command;
+        std::string_view says;
+    } cases[] = {
+        {{PULMETRA_BINARY, "--terminal"}, "not a terminal"},
+        // The window's own complaint, which is not ours to word.
+        {{PULMETRA_BINARY}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.back());
+        const ProgramOutcome outcome = RunWithoutTerminal(c.command, kNoDisplay);
+        ASSERT_TRUE(WIFEXITED(outcome.status));
+        EXPECT_EQ(WEXITSTATUS(outcome.status), 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_TRUE(outcome.err.starts_with("pulmetra: ")) << outcome.err;
+        EXPECT_TRUE(Contains(outcome.err, c.says)) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    }
+}
+
+} // namespace
