@@ -65,7 +65,7 @@ TEST_P(LocalTimeMsTest, FollowsTheRealTimeClock) {
 INSTANTIATE_TEST_SUITE_P(Zones, LocalTimeMsTest,
                          testing::Values(ZoneCase{"UTC0", 0},
                                          ZoneCase{"IST-5:30", kHalfPastFiveHoursMs},
-                                         ZoneCase{"EST5", -5 * 3'600'000}));
+                                         ZoneCase{"EST5", -5 * std::int64_t{3'600'000}}));
 
 TEST(LocalTimeMs, FollowsAChangeOfTimeZone) {
     const ScopedTimeZone utc("UTC0");

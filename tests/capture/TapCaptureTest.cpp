@@ -18,7 +18,7 @@ public:
         FEvents.push_back("ticks " + std::string(text));
     }
     void SetDisplayColour(DisplayColour colour) override {
-        FEvents.push_back(colour == DisplayColour::Green ? "green" : "normal");
+        FEvents.emplace_back(colour == DisplayColour::Green ? "green" : "normal");
     }
     void AppendReportLine(std::string_view line) override {
         FEvents.push_back("| " + std::string(line));
@@ -185,10 +185,10 @@ TEST_F(TapCaptureTest, DestroyedWhileCapturingWritesNoReport) {
 // The longest sample, a day at 20 taps a second, must stay small.
 TEST(TapCaptureMemory, HoldsADayAtTwentyTapsASecondInUnder32MiB) {
     class NullDisplay final : public CaptureDisplay {
-        void SetTimerText(std::string_view) override {}
-        void SetTicksText(std::string_view) override {}
-        void SetDisplayColour(DisplayColour) override {}
-        void AppendReportLine(std::string_view) override {}
+        void SetTimerText(std::string_view /*text*/) override {}
+        void SetTicksText(std::string_view /*text*/) override {}
+        void SetDisplayColour(DisplayColour /*colour*/) override {}
+        void AppendReportLine(std::string_view /*line*/) override {}
     } display;
     std::int64_t now = kStart;
     TapCapture engine(
@@ -200,7 +200,7 @@ TEST(TapCaptureMemory, HoldsADayAtTwentyTapsASecondInUnder32MiB) {
     const std::size_t held = mallinfo2().uordblks - before;
     EXPECT_EQ(engine.Ticks().size(), 1'728'000u);
     EXPECT_LE(held, std::size_t{32} << 20);
-    RecordProperty("BytesPerTick", std::to_string(held / 1'728'000.0));
+    RecordProperty("BytesPerTick", std::to_string(static_cast<double>(held) / 1'728'000));
 }
 
 } // namespace

@@ -7,8 +7,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
-
-extern char** environ;
+#include <unistd.h>
 
 namespace {
 
@@ -35,10 +34,21 @@ std::string ReadAll(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
+// The strings as an argv-style array; they must outlive it.
+std::vector<char*> NullTerminated(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (std::string& text : strings) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 class ReplayCommandTest : public testing::Test {
 protected:
     fs::path Write(const std::string& name, const std::string& text) {
-        const fs::path path = FDir / name;
+        fs::path path = FDir / name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
@@ -59,19 +69,11 @@ protected:
                                          0600);
 
         arguments.insert(arguments.begin(), PULMETRA_BINARY);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
+        std::vector<char*> argv = NullTerminated(arguments);
         for (char** variable = environ; *variable != nullptr; ++variable) {
             environment.emplace_back(*variable);
         }
-        std::vector<char*> envp;
-        for (std::string& variable : environment) {
-            envp.push_back(variable.data());
-        }
-        envp.push_back(nullptr);
+        std::vector<char*> envp = NullTerminated(environment);
 
         pid_t pid = 0;
         Outcome outcome;
