@@ -1,5 +1,7 @@
 #include "ReplayCommand.h"
 
+#include "ArgvArray.h"
+
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -34,17 +36,6 @@ std::string ReadAll(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-// The strings as an argv-style array; they must outlive it.
-std::vector<char*> NullTerminated(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (std::string& text : strings) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 class ReplayCommandTest : public testing::Test {
 protected:
     fs::path Write(const std::string& name, const std::string& text) {
@@ -69,11 +60,11 @@ protected:
                                          0600);
 
         arguments.insert(arguments.begin(), PULMETRA_BINARY);
-        std::vector<char*> argv = NullTerminated(arguments);
+        std::vector<char*> argv = ArgvArray(arguments);
         for (char** variable = environ; *variable != nullptr; ++variable) {
             environment.emplace_back(*variable);
         }
-        std::vector<char*> envp = NullTerminated(environment);
+        std::vector<char*> envp = ArgvArray(environment);
 
         pid_t pid = 0;
         Outcome outcome;

@@ -1,5 +1,6 @@
 #include "PtyProcess.h"
 
+#include "ArgvArray.h"
 #include "VirtualScreen.h"
 
 #include <cerrno>
@@ -43,16 +44,6 @@ std::vector<std::string> TestEnvironment(const std::vector<std::string>& overrid
 
 namespace {
 
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (std::string& text : strings) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 void Check(bool ok, const char* what) {
     if (!ok) {
         throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
@@ -76,8 +67,8 @@ PtyProcess::PtyProcess(const Options& options) {
     }
     std::vector<std::string> arguments = options.arguments;
     std::vector<std::string> environment = TestEnvironment(options.environment);
-    const std::vector<char*> argv = Pointers(arguments);
-    const std::vector<char*> envp = Pointers(environment);
+    const std::vector<char*> argv = ArgvArray(arguments);
+    const std::vector<char*> envp = ArgvArray(environment);
 
     FPid = fork();
     Check(FPid >= 0, "fork");

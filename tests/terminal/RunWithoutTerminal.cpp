@@ -1,5 +1,6 @@
 #include "RunWithoutTerminal.h"
 
+#include "ArgvArray.h"
 #include "PtyProcess.h"
 
 #include <fcntl.h>
@@ -17,16 +18,6 @@ std::string ReadAll(int fd) {
         text.append(buffer, static_cast<std::size_t>(count));
     }
     return text;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (std::string& text : strings) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
 }
 
 } // namespace
@@ -50,8 +41,8 @@ ProgramOutcome RunWithoutTerminal(std::vector<std::string> arguments,
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     std::vector<std::string> variables = TestEnvironment(environment);
-    const std::vector<char*> argv = Pointers(arguments);
-    const std::vector<char*> envp = Pointers(variables);
+    const std::vector<char*> argv = ArgvArray(arguments);
+    const std::vector<char*> envp = ArgvArray(variables);
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
