@@ -1,0 +1,274 @@
+// Taps a key on the X display at a steady pace: each press at an absolute
+// deadline (start + i × interval on the monotonic clock), so that neither
+// the sender's own work nor a late wake-up shifts the taps after it.
+//
+//   tap-sender [--count N] [--interval-ms MS] [--hold-ms MS] [--key CHARACTER]
+//              [--xdotool]
+//
+// By default the presses go in through the XTEST extension; the server's
+// time stamp of each key event (seen as an XInput 2 raw event) tells how
+// even the taps were as they reached the server, in the program's own
+// measures. With --xdotool it prints "keydown K" / "keyup K" lines at the
+// deadlines instead, for a long-running `xdotool -` to carry out. The
+// summary goes to standard error.
+
+#include "SampleReport.h"
+#include "Tick.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <time.h>
+#include <utility>
+#include <vector>
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+#include <xcb/xtest.h>
+
+namespace {
+
+struct Options {
+    int count = 32;
+    std::int64_t intervalMs = 500;
+    // Held well under the server's auto-repeat delay (660 ms by default).
+    std::int64_t holdMs = 40;
+    std::string key = "t";
+    bool xdotool = false;
+};
+
+std::optional<Options> ParseOptions(int argc, char* argv[]) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--xdotool") {
+            options.xdotool = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            return std::nullopt;
+        }
+        const char* value = argv[++i];
+        if (argument == "--count") {
+            options.count = std::atoi(value);
+        } else if (argument == "--interval-ms") {
+            options.intervalMs = std::atoll(value);
+        } else if (argument == "--hold-ms") {
+            options.holdMs = std::atoll(value);
+        } else if (argument == "--key") {
+            options.key = value;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.count < 1 || options.holdMs < 1 || options.holdMs >= options.intervalMs ||
+        options.key.size() != 1) {
+        return std::nullopt;
+    }
+    return options;
+}
+
+std::int64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+void SleepUntilNs(std::int64_t deadline) {
+    const timespec until{static_cast<time_t>(deadline / 1'000'000'000),
+                         static_cast<long>(deadline % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+struct XcbDisconnect {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+using XcbConnection = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
+
+struct FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+// The first keycode whose unshifted symbol is the given Latin-1 keysym.
+std::optional<xcb_keycode_t> KeycodeOf(xcb_connection_t* connection, xcb_keysym_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const int first = setup->min_keycode;
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    const XcbReply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
+        connection,
+        xcb_get_keyboard_mapping(connection, static_cast<xcb_keycode_t>(first),
+                                 static_cast<std::uint8_t>(count)),
+        nullptr));
+    if (!mapping || mapping->keysyms_per_keycode == 0) {
+        return std::nullopt;
+    }
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    for (int i = 0; i < count; ++i) {
+        if (symbols[static_cast<std::size_t>(i) * mapping->keysyms_per_keycode] == keysym) {
+            return static_cast<xcb_keycode_t>(first + i);
+        }
+    }
+    return std::nullopt;
+}
+
+// Where the taps go: the X server, or xdotool's command lines.
+class KeySink {
+public:
+    virtual ~KeySink() = default;
+    // The server's time stamp of the press (ms), where the sink can tell.
+    virtual std::optional<std::int64_t> Press() = 0;
+    virtual void Release() = 0;
+};
+
+// Sends the key through XTEST and watches the raw key events on the root
+// window: their time stamp is the one the server gives the key event that
+// goes to the focused window.
+class XTestSink final : public KeySink {
+public:
+    XTestSink(xcb_connection_t* connection, xcb_window_t root, xcb_keycode_t keycode,
+              std::uint8_t inputOpcode)
+        : FConnection(connection), FKeycode(keycode), FInputOpcode(inputOpcode) {
+        struct {
+            xcb_input_event_mask_t head;
+            std::uint32_t bits;
+        } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS};
+        xcb_input_xi_select_events(connection, root, 1, &mask.head);
+    }
+
+    std::optional<std::int64_t> Press() override {
+        xcb_test_fake_input(FConnection, XCB_KEY_PRESS, FKeycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+        xcb_flush(FConnection);
+        while (const XcbReply<xcb_generic_event_t> event{xcb_wait_for_event(FConnection)}) {
+            const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
+            if ((event->response_type & 0x7f) == XCB_GE_GENERIC &&
+                generic->extension == FInputOpcode &&
+                generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
+                return reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event.get())->time;
+            }
+        }
+        return std::nullopt;
+    }
+    void Release() override {
+        xcb_test_fake_input(FConnection, XCB_KEY_RELEASE, FKeycode, XCB_CURRENT_TIME, XCB_NONE, 0,
+                            0, 0);
+        // A round trip: the server has the release before the sender moves
+        // on or exits.
+        std::free(
+            xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
+    }
+
+private:
+    xcb_connection_t* FConnection;
+    xcb_keycode_t FKeycode;
+    std::uint8_t FInputOpcode;
+};
+
+class XdotoolSink final : public KeySink {
+public:
+    explicit XdotoolSink(std::string key) : FKey(std::move(key)) {}
+    std::optional<std::int64_t> Press() override {
+        Say("keydown");
+        return std::nullopt;
+    }
+    void Release() override { Say("keyup"); }
+
+private:
+    void Say(const char* command) {
+        std::printf("%s %s\n", command, FKey.c_str());
+        std::fflush(stdout);
+    }
+    std::string FKey;
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const auto options = ParseOptions(argc, argv);
+    if (!options) {
+        std::fprintf(stderr, "usage: tap-sender [--count N] [--interval-ms MS] [--hold-ms MS] "
+                             "[--key CHARACTER] [--xdotool]\n");
+        return 2;
+    }
+
+    XcbConnection connection;
+    std::unique_ptr<KeySink> sink;
+    if (options->xdotool) {
+        sink = std::make_unique<XdotoolSink>(options->key);
+    } else {
+        connection.reset(xcb_connect(nullptr, nullptr));
+        if (xcb_connection_has_error(connection.get()) != 0) {
+            std::fprintf(stderr, "tap-sender: cannot open the display\n");
+            return 1;
+        }
+        const XcbReply<xcb_test_get_version_reply_t> version(xcb_test_get_version_reply(
+            connection.get(), xcb_test_get_version(connection.get(), 2, 2), nullptr));
+        if (!version) {
+            std::fprintf(stderr, "tap-sender: the display has no XTEST extension\n");
+            return 1;
+        }
+        const auto keycode =
+            KeycodeOf(connection.get(), static_cast<unsigned char>(options->key[0]));
+        if (!keycode) {
+            std::fprintf(stderr, "tap-sender: no key for '%s'\n", options->key.c_str());
+            return 1;
+        }
+        const xcb_window_t root =
+            xcb_setup_roots_iterator(xcb_get_setup(connection.get())).data->root;
+        const xcb_query_extension_reply_t* input =
+            xcb_get_extension_data(connection.get(), &xcb_input_id);
+        const XcbReply<xcb_input_xi_query_version_reply_t> inputVersion(
+            xcb_input_xi_query_version_reply(
+                connection.get(), xcb_input_xi_query_version(connection.get(), 2, 2), nullptr));
+        if (input == nullptr || input->present == 0 || !inputVersion ||
+            inputVersion->major_version < 2) {
+            std::fprintf(stderr, "tap-sender: the display has no XInput 2 extension\n");
+            return 1;
+        }
+        sink = std::make_unique<XTestSink>(connection.get(), root, *keycode, input->major_opcode);
+    }
+
+    constexpr std::int64_t kNsPerMs = 1'000'000;
+    // A little ahead, so that the first deadline is not already late.
+    const std::int64_t start = NowNs() + 50 * kNsPerMs;
+    std::vector<double> lateMs;
+    TickList serverTimes;
+    for (int i = 0; i < options->count; ++i) {
+        const std::int64_t deadline = start + i * options->intervalMs * kNsPerMs;
+        SleepUntilNs(deadline);
+        if (const auto serverTime = sink->Press()) {
+            serverTimes.emplace_back(*serverTime);
+        }
+        lateMs.push_back(static_cast<double>(NowNs() - deadline) / 1e6);
+        SleepUntilNs(deadline + options->holdMs * kNsPerMs);
+        sink->Release();
+    }
+
+    std::sort(lateMs.begin(), lateMs.end());
+    std::fprintf(stderr,
+                 "tap-sender: %d presses %lld ms apart, each %s within %.3f ms of its deadline "
+                 "(median %.3f ms)\n",
+                 options->count, static_cast<long long>(options->intervalMs),
+                 options->xdotool ? "written" : "seen back from the server", lateMs.back(),
+                 lateMs[lateMs.size() / 2]);
+    // The same measures as the program's report, on the server's time stamps:
+    // what the program would report if it took every press without delay.
+    if (const auto measures = MeasureSample(serverTimes)) {
+        std::fprintf(stderr,
+                     "tap-sender: as the server took them: length %lld ms, BPM %.2f, deviations: "
+                     "square %d ms, linear %d ms, absolute %d ms\n",
+                     static_cast<long long>(measures->lengthMs), measures->bpm,
+                     measures->squareDeviationMs, measures->linearDeviationMs,
+                     measures->absoluteDeviationMs);
+    }
+    return 0;
+}
