@@ -1,8 +1,10 @@
-#include "SampleReport.h"
-#include "TapCapture.h"
+#include "capture/SampleReport.h"
+#include "capture/TapCapture.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
+
+namespace pulmetra {
 
 namespace {
 
@@ -31,7 +33,7 @@ TickList UnevenSample(std::int64_t count) {
 void BM_ReportSample(benchmark::State& state) {
     const TickList ticks = UnevenSample(state.range(0));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(SampleReportLines(ticks, "."));
+        benchmark::DoNotOptimize(SampleReportLines(MeasureSample(TickTimes(ticks)), "."));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -71,3 +73,5 @@ void BM_TimerPoll(benchmark::State& state) {
 BENCHMARK(BM_TimerPoll);
 
 } // namespace
+
+} // namespace pulmetra

@@ -12,9 +12,9 @@
 // real clock for the measured taps; the filling runs on an injected clock,
 // so that it takes no wall-clock time.
 
-#include "FrmMain.h"
-#include "LocalTimeMs.h"
-#include "TickButton.h"
+#include "capture/LocalTimeMs.h"
+#include "ui/FrmMain.h"
+#include "ui/TickButton.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,6 +35,8 @@
 #include <optional>
 #include <string_view>
 #include <vector>
+
+namespace pulmetra {
 
 namespace {
 
@@ -358,7 +360,7 @@ bool MeasureRun(RepaintTimingApplication& application, TMainForm& form,
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int Main(int argc, char* argv[]) {
     const auto options = ParseOptions(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: tap-latency-bench [--lines N] [--runs N]\n");
@@ -427,4 +429,10 @@ int main(int argc, char* argv[]) {
     std::printf("Goal (linear deviation <= 1 ms, BPM within 0.05 of 120.00), every run: %s\n",
                 met ? "met" : "MISSED");
     return 0;
+}
+
+} // namespace pulmetra
+
+int main(int argc, char* argv[]) {
+    return pulmetra::Main(argc, argv);
 }

@@ -12,8 +12,8 @@
 // deadlines instead, for a long-running `xdotool -` to carry out. The
 // summary goes to standard error.
 
-#include "SampleReport.h"
-#include "Tick.h"
+#include "capture/SampleReport.h"
+#include "capture/Tick.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +32,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
+
+namespace pulmetra {
 
 namespace {
 
@@ -192,7 +194,7 @@ private:
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int Main(int argc, char* argv[]) {
     const auto options = ParseOptions(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: tap-sender [--count N] [--interval-ms MS] [--hold-ms MS] "
@@ -262,7 +264,7 @@ int main(int argc, char* argv[]) {
                  lateMs[lateMs.size() / 2]);
     // The same measures as the program's report, on the server's time stamps:
     // what the program would report if it took every press without delay.
-    if (const auto measures = MeasureSample(serverTimes)) {
+    if (const auto measures = MeasureSample(TickTimes(serverTimes))) {
         std::fprintf(stderr,
                      "tap-sender: as the server took them: length %lld ms, BPM %.2f, deviations: "
                      "square %d ms, linear %d ms, absolute %d ms\n",
@@ -271,4 +273,10 @@ int main(int argc, char* argv[]) {
                      measures->absoluteDeviationMs);
     }
     return 0;
+}
+
+} // namespace pulmetra
+
+int main(int argc, char* argv[]) {
+    return pulmetra::Main(argc, argv);
 }

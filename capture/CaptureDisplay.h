@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace pulmetra {
+
 enum class DisplayColour {
     Green,      // while a sample is being captured
     WindowText, // idle: the normal text colour
@@ -19,3 +21,5 @@ public:
     virtual void SetDisplayColour(DisplayColour colour) = 0;
     virtual void AppendReportLine(std::string_view line) = 0;
 };
+
+} // namespace pulmetra

@@ -1,7 +1,9 @@
-#include "ElapsedText.h"
+#include "capture/ElapsedText.h"
 
 #include <cinttypes>
 #include <cstdio>
+
+namespace pulmetra {
 
 std::string ElapsedText(std::int64_t elapsedMs) {
     const std::int64_t hours = elapsedMs / 3'600'000;
@@ -13,3 +15,5 @@ std::string ElapsedText(std::int64_t elapsedMs) {
                   minutes, seconds, milliseconds);
     return text;
 }
+
+} // namespace pulmetra

@@ -1,6 +1,8 @@
-#include "LocalTimeMs.h"
+#include "capture/LocalTimeMs.h"
 
 #include <time.h>
+
+namespace pulmetra {
 
 std::int64_t LocalTimeMsAt(const std::timespec& realTime) {
     // localtime_r alone keeps the zone it first loaded; tzset picks up a
@@ -17,3 +19,5 @@ std::int64_t LocalTimeMs() {
     clock_gettime(CLOCK_REALTIME, &now);
     return LocalTimeMsAt(now);
 }
+
+} // namespace pulmetra

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <ctime>
 
+namespace pulmetra {
+
 // Milliseconds from 1601-01-01 00:00 UTC to 1970-01-01 00:00 UTC.
 inline constexpr std::int64_t kUnixEpochSince1601Ms = 11'644'473'600'000;
 
@@ -12,3 +14,5 @@ std::int64_t LocalTimeMs();
 
 // The same conversion for a given real-time instant, in the current zone.
 std::int64_t LocalTimeMsAt(const std::timespec& realTime);
+
+} // namespace pulmetra

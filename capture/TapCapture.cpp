@@ -1,11 +1,13 @@
-#include "TapCapture.h"
+#include "capture/TapCapture.h"
 
-#include "ElapsedText.h"
-#include "SampleReport.h"
-#include "TimeDifference.h"
+#include "capture/ElapsedText.h"
+#include "capture/SampleReport.h"
+#include "stats/TimeDifference.h"
 
 #include <string>
 #include <utility>
+
+namespace pulmetra {
 
 TapCapture::TapCapture(CaptureDisplay& display, Clock clock, std::string decimalSeparator)
     : FDisplay(display), FClock(std::move(clock)), FDecimalSeparator(std::move(decimalSeparator)) {}
@@ -14,15 +16,19 @@ TapCapture::~TapCapture() {
     ClearTicks();
 }
 
-void TapCapture::TickCommand() {
+void TapCapture::TickCommand(std::optional<std::int64_t> pressTime) {
+    const bool startsSample = !FCapturing;
     if (FCapturing) {
-        AddTick();
+        AddTick(pressTime);
     } else {
         StartSample();
-        AddTick();
+        AddTick(pressTime);
         FCapturing = true;
     }
     FDisplay.SetTicksText(std::to_string(FTicks.size()));
+    if (FObserver != nullptr) {
+        FObserver->TickTaken(*FLastTick, startsSample);
+    }
 }
 
 void TapCapture::TimerPoll() {
@@ -38,8 +44,8 @@ void TapCapture::TimerPoll() {
     ShowElapsed(now);
 }
 
-void TapCapture::AddTick() {
-    FLastTick = &FTicks.emplace_back(FClock());
+void TapCapture::AddTick(std::optional<std::int64_t> pressTime) {
+    FLastTick = &FTicks.emplace_back(pressTime ? *pressTime : FClock());
     if (FFirstTick == nullptr) {
         FFirstTick = FLastTick;
     }
@@ -70,8 +76,14 @@ void TapCapture::FinishSample() {
 }
 
 void TapCapture::ReportSample() {
+    const auto measures = MeasureSample(TickTimes(FTicks));
     FDisplay.AppendReportLine("");
-    for (const std::string& line : SampleReportLines(FTicks, FDecimalSeparator)) {
+    for (const std::string& line : SampleReportLines(measures, FDecimalSeparator)) {
         FDisplay.AppendReportLine(line);
     }
+    if (FObserver != nullptr) {
+        FObserver->SampleFinished(FTicks, measures);
+    }
 }
+
+} // namespace pulmetra

@@ -1,14 +1,19 @@
 #pragma once
 
-#include "CaptureDisplay.h"
-#include "DecimalSeparator.h"
-#include "LocalTimeMs.h"
-#include "Tick.h"
+#include "capture/CaptureDisplay.h"
+#include "capture/EnvironmentLocale.h"
+#include "capture/LocalTimeMs.h"
+#include "capture/SampleObserver.h"
+#include "capture/Tick.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+namespace pulmetra {
+
+// The local millisecond clock; tests and the replay drive their own.
 using Clock = std::function<std::int64_t()>;
 
 // The sample state and its operations: turns tick commands and timer polls
@@ -29,9 +34,14 @@ public:
     TapCapture& operator=(const TapCapture&) = delete;
 
     // The tick command: Tick button, its keys, or any other front end's tap.
-    void TickCommand();
+    // A front end that knows when the press happened passes that time; the
+    // tick is stamped with the clock otherwise.
+    void TickCommand(std::optional<std::int64_t> pressTime = std::nullopt);
     // The timer poll, every kPollIntervalMs for the whole life of the owner.
     void TimerPoll();
+
+    // Optional; it must outlive the engine or be replaced first.
+    void SetObserver(SampleObserver* observer) { FObserver = observer; }
 
     bool Capturing() const { return FCapturing; }
     const TickList& Ticks() const { return FTicks; }
@@ -39,7 +49,7 @@ public:
     const TTick* LastTick() const { return FLastTick; }
 
 private:
-    void AddTick();
+    void AddTick(std::optional<std::int64_t> pressTime);
     void StartSample();
     void ClearTicks();
     void ShowElapsed(std::int64_t time);
@@ -49,9 +59,12 @@ private:
     CaptureDisplay& FDisplay;
     const Clock FClock;
     const std::string FDecimalSeparator;
+    SampleObserver* FObserver = nullptr;
 
     bool FCapturing = false;
     TickList FTicks;
     const TTick* FFirstTick = nullptr;
     const TTick* FLastTick = nullptr;
 };
+
+} // namespace pulmetra

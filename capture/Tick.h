@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <ranges>
+
+namespace pulmetra {
 
 // One tap: the local millisecond time stamp of the press, fixed at creation.
 class TTick {
@@ -15,3 +18,10 @@ public:
 // last tick stay valid while a long sample is appended to, and it never needs
 // the double-size copy that a growing vector would.
 using TickList = std::deque<TTick>;
+
+// The time stamps of a tick list, read in place.
+inline auto TickTimes(const TickList& ticks) {
+    return std::views::transform(ticks, &TTick::FTime);
+}
+
+} // namespace pulmetra

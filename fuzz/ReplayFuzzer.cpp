@@ -2,11 +2,11 @@
 // parses, runs the capture engine on the time stamps as the replay does,
 // checking the engine's invariants after every tick command and poll.
 
-#include "CaptureDisplay.h"
-#include "ElapsedText.h"
-#include "Replay.h"
-#include "TapCapture.h"
-#include "TimeStampParser.h"
+#include "capture/CaptureDisplay.h"
+#include "capture/ElapsedText.h"
+#include "capture/TapCapture.h"
+#include "replay/Replay.h"
+#include "replay/TimeStampParser.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace pulmetra {
 
 namespace {
 
@@ -215,7 +217,7 @@ std::vector<std::string> DriveEngine(std::span<const std::int64_t> timeStamps) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > kMaxInput) {
         return 0;
     }
@@ -231,4 +233,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Require(DriveEngine(timeStamps) == replayed);
     return 0;
+}
+
+} // namespace pulmetra
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return pulmetra::FuzzOneInput(data, size);
 }

@@ -1,10 +1,12 @@
-#include "Replay.h"
+#include "replay/Replay.h"
 
-#include "CaptureDisplay.h"
-#include "TapCapture.h"
+#include "capture/CaptureDisplay.h"
+#include "capture/TapCapture.h"
 
 #include <algorithm>
 #include <limits>
+
+namespace pulmetra {
 
 namespace {
 
@@ -63,3 +65,5 @@ std::vector<std::string> ReplayReportLines(std::span<const std::int64_t> timeSta
     pollWhileCapturingUntil(std::numeric_limits<std::int64_t>::max());
     return std::move(collector.FLines);
 }
+
+} // namespace pulmetra

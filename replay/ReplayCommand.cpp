@@ -1,7 +1,7 @@
-#include "ReplayCommand.h"
+#include "replay/ReplayCommand.h"
 
-#include "Replay.h"
-#include "TimeStampParser.h"
+#include "replay/Replay.h"
+#include "replay/TimeStampParser.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <ostream>
+
+namespace pulmetra {
 
 namespace {
 
@@ -82,3 +84,5 @@ int RunReplayCommand(const std::string& path, const std::string& decimalSeparato
     }
     return 0;
 }
+
+} // namespace pulmetra

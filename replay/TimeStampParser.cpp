@@ -1,11 +1,13 @@
-#include "TimeStampParser.h"
+#include "replay/TimeStampParser.h"
 
-#include "TapCapture.h"
+#include "capture/TapCapture.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <limits>
+
+namespace pulmetra {
 
 namespace {
 
@@ -83,3 +85,5 @@ std::optional<std::string> TimeStampParser::CheckTimeStamp(std::int64_t timeStam
     }
     return std::nullopt;
 }
+
+} // namespace pulmetra

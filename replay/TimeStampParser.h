@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace pulmetra {
+
 // What is wrong with a replay input, and where; line 0 is the file as a whole.
 struct InputFault {
     std::size_t line = 0;
@@ -30,3 +32,5 @@ private:
     std::size_t FLineNumber = 0;
     std::vector<std::int64_t> FTimeStamps;
 };
+
+} // namespace pulmetra

@@ -1,10 +1,12 @@
-#include "IntervalTimer.h"
+#include "terminal/IntervalTimer.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <sys/timerfd.h>
 #include <system_error>
 #include <unistd.h>
+
+namespace pulmetra {
 
 namespace {
 
@@ -38,3 +40,5 @@ int IntervalTimer::TakeDuePolls() {
     const ssize_t got = read(FFd, &expiries, sizeof expiries);
     return got == static_cast<ssize_t>(sizeof expiries) && expiries > 0 ? 1 : 0;
 }
+
+} // namespace pulmetra

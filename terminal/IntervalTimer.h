@@ -1,8 +1,10 @@
 #pragma once
 
-#include "PollSource.h"
+#include "terminal/PollSource.h"
 
 #include <chrono>
+
+namespace pulmetra {
 
 // Polls every interval on the monotonic clock, as the window's timer does:
 // expiries missed while the process was stopped or busy make one poll, not a
@@ -21,3 +23,5 @@ public:
 private:
     int FFd = -1;
 };
+
+} // namespace pulmetra

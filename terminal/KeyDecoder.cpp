@@ -1,4 +1,6 @@
-#include "KeyDecoder.h"
+#include "terminal/KeyDecoder.h"
+
+namespace pulmetra {
 
 namespace {
 
@@ -82,3 +84,5 @@ KeyCommand KeyDecoder::TimeOut() {
     FState = State::Ground;
     return loneEscape ? KeyCommand::Quit : KeyCommand::None;
 }
+
+} // namespace pulmetra

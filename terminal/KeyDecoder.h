@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace pulmetra {
+
 enum class KeyCommand {
     None,
     Tick,
@@ -37,3 +39,5 @@ private:
 
     State FState = State::Ground;
 };
+
+} // namespace pulmetra

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace pulmetra {
+
 // What paces the engine's timer poll: a file descriptor that becomes readable
 // when a poll is due.
 class PollSource {
@@ -11,3 +13,5 @@ public:
     // After Fd() became readable: how many polls to run now.
     virtual int TakeDuePolls() = 0;
 };
+
+} // namespace pulmetra

@@ -1,9 +1,11 @@
-#include "SignalPipe.h"
+#include "terminal/SignalPipe.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
+
+namespace pulmetra {
 
 namespace {
 
@@ -87,3 +89,5 @@ std::vector<int> SignalPipe::Take() const {
 bool SignalPipe::StopRequested() {
     return gStopRequested != 0;
 }
+
+} // namespace pulmetra

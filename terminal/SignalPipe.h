@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace pulmetra {
+
 // Catches signals and turns each into a byte on a pipe, so that the event
 // loop sees them beside the keys and the timer instead of inside a handler.
 // Only one may exist at a time. The previous handlers come back when it is
@@ -35,3 +37,5 @@ private:
     int FWriteFd = -1;
     std::vector<Saved> FSaved;
 };
+
+} // namespace pulmetra

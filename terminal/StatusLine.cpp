@@ -1,7 +1,9 @@
-#include "StatusLine.h"
+#include "terminal/StatusLine.h"
 
 #include <string_view>
 #include <utility>
+
+namespace pulmetra {
 
 namespace {
 
@@ -57,3 +59,5 @@ std::string RenderStatusLine(const StatusLine& status, bool colour, std::size_t 
     line += kClearToEnd;
     return line;
 }
+
+} // namespace pulmetra

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+namespace pulmetra {
+
 // What the one status line shows: the two displays of the engine and, while
 // a sample runs with enough ticks, the live tempo.
 struct StatusLine {
@@ -21,3 +23,5 @@ std::string StatusLineText(const StatusLine& status);
 // text cut to fit within columns (0: no limit) so that it never wraps, green
 // while capturing when colour is wanted, and the rest of the line cleared.
 std::string RenderStatusLine(const StatusLine& status, bool colour, std::size_t columns);
+
+} // namespace pulmetra

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "StatusLine.h"
+#include "terminal/StatusLine.h"
 
 #include <string_view>
+
+namespace pulmetra {
 
 // Where the terminal session shows things: one status line rewritten in
 // place, with lines printed above it.
@@ -16,3 +18,5 @@ public:
     // A line for the user only, such as the key hint, beside the status line.
     virtual void PrintNotice(std::string_view line) = 0;
 };
+
+} // namespace pulmetra

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "TempoEstimate.h"
+#include "stats/TempoEstimate.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace pulmetra {
 
 // "118.7 ± 1.3 BPM", one decimal each, with the locale's decimal separator;
 // "n/a BPM" when the ticks give no tempo, as the report says "n/a" for a
@@ -12,5 +14,4 @@
 std::string TempoText(const std::optional<TempoEstimate>& estimate,
                       std::string_view decimalSeparator, std::string_view plusMinus);
 
-// "±" where the environment's character set can show it, "+/-" elsewhere.
-std::string EnvironmentPlusMinusSign();
+} // namespace pulmetra

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "CaptureDisplay.h"
-#include "StatusScreen.h"
+#include "capture/CaptureDisplay.h"
+#include "terminal/StatusScreen.h"
 
 #include <string>
+
+namespace pulmetra {
 
 // The engine's displays in a terminal: the two texts and their colour are
 // kept for the status line, report lines go straight to the screen.
@@ -27,3 +29,5 @@ private:
     std::string FTicksText = "0";
     DisplayColour FColour = DisplayColour::WindowText;
 };
+
+} // namespace pulmetra

@@ -1,13 +1,13 @@
-#include "TerminalFrontEnd.h"
+#include "terminal/TerminalFrontEnd.h"
 
-#include "DecimalSeparator.h"
-#include "IntervalTimer.h"
-#include "SignalPipe.h"
-#include "TempoText.h"
-#include "TerminalLoop.h"
-#include "TerminalModeGuard.h"
-#include "TerminalScreen.h"
-#include "TerminalSession.h"
+#include "capture/EnvironmentLocale.h"
+#include "terminal/IntervalTimer.h"
+#include "terminal/SignalPipe.h"
+#include "terminal/TempoText.h"
+#include "terminal/TerminalLoop.h"
+#include "terminal/TerminalModeGuard.h"
+#include "terminal/TerminalScreen.h"
+#include "terminal/TerminalSession.h"
 
 #include <chrono>
 #include <csignal>
@@ -15,6 +15,8 @@
 #include <exception>
 #include <unistd.h>
 #include <utility>
+
+namespace pulmetra {
 
 namespace {
 
@@ -79,3 +81,5 @@ int RunTerminalFrontEnd() {
 bool TerminalsAvailable() {
     return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
 }
+
+} // namespace pulmetra

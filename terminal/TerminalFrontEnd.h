@@ -1,7 +1,9 @@
 #pragma once
 
-#include "PollSource.h"
-#include "TapCapture.h"
+#include "capture/TapCapture.h"
+#include "terminal/PollSource.h"
+
+namespace pulmetra {
 
 // `pulmetra --terminal`: taps from the keys of the terminal on standard
 // input, the displays on one status line, the reports above it. Returns the
@@ -17,3 +19,5 @@ int RunTerminalFrontEnd(Clock clock, PollSource& polls);
 // Whether standard input and standard output are both terminals, as the
 // front end needs when it stands in for a window that cannot open.
 bool TerminalsAvailable();
+
+} // namespace pulmetra

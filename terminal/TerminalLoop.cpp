@@ -1,10 +1,12 @@
-#include "TerminalLoop.h"
+#include "terminal/TerminalLoop.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <unistd.h>
+
+namespace pulmetra {
 
 namespace {
 
@@ -157,3 +159,5 @@ int TerminalLoop::EscapeWaitMs() const {
         FEscapeDeadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
+
+} // namespace pulmetra

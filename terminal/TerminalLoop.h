@@ -1,15 +1,17 @@
 #pragma once
 
-#include "KeyDecoder.h"
-#include "PollSource.h"
-#include "SignalPipe.h"
-#include "TerminalModeGuard.h"
-#include "TerminalScreen.h"
-#include "TerminalSession.h"
+#include "terminal/KeyDecoder.h"
+#include "terminal/PollSource.h"
+#include "terminal/SignalPipe.h"
+#include "terminal/TerminalModeGuard.h"
+#include "terminal/TerminalScreen.h"
+#include "terminal/TerminalSession.h"
 
 #include <chrono>
 #include <optional>
 #include <string>
+
+namespace pulmetra {
 
 // How a terminal session ended.
 struct LoopEnd {
@@ -44,3 +46,5 @@ private:
     KeyDecoder FKeys;
     std::chrono::steady_clock::time_point FEscapeDeadline;
 };
+
+} // namespace pulmetra

@@ -1,9 +1,11 @@
-#include "TerminalModeGuard.h"
+#include "terminal/TerminalModeGuard.h"
 
 #include <cerrno>
 #include <csignal>
 #include <system_error>
 #include <unistd.h>
+
+namespace pulmetra {
 
 namespace {
 
@@ -55,3 +57,5 @@ void TerminalModeGuard::Reapply() {
 void TerminalModeGuard::Restore() {
     SetModes(FFd, FSaved);
 }
+
+} // namespace pulmetra

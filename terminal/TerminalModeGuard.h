@@ -2,6 +2,8 @@
 
 #include <termios.h>
 
+namespace pulmetra {
+
 // Puts a terminal in the mode the keys are read in: no line editing, no
 // echo, and Ctrl-C, Ctrl-D, Ctrl-Z, Ctrl-S as plain bytes, so that every key
 // reaches the program the moment it is pressed. Gives the terminal back its
@@ -24,3 +26,5 @@ private:
     termios FSaved{};
     termios FKeys{};
 };
+
+} // namespace pulmetra

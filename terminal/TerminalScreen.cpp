@@ -1,4 +1,4 @@
-#include "TerminalScreen.h"
+#include "terminal/TerminalScreen.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -7,6 +7,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <utility>
+
+namespace pulmetra {
 
 namespace {
 
@@ -120,3 +122,5 @@ void TerminalScreen::Write(int fd, std::string_view bytes) {
         }
     }
 }
+
+} // namespace pulmetra

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "StatusLine.h"
-#include "StatusScreen.h"
+#include "terminal/StatusLine.h"
+#include "terminal/StatusScreen.h"
 
 #include <cstddef>
 #include <functional>
 #include <string_view>
+
+namespace pulmetra {
 
 // Which streams the screen writes to.
 struct ScreenOutputs {
@@ -60,3 +62,5 @@ private:
     std::size_t FColumns = 0;
     int FError = 0;
 };
+
+} // namespace pulmetra

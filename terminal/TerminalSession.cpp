@@ -1,13 +1,18 @@
-#include "TerminalSession.h"
+#include "terminal/TerminalSession.h"
 
-#include "TempoText.h"
+#include "terminal/TempoText.h"
 
 #include <utility>
+
+namespace pulmetra {
 
 TerminalSession::TerminalSession(StatusScreen& screen, Clock clock, std::string decimalSeparator,
                                  std::string plusMinus)
     : FScreen(screen), FDisplay(screen), FCapture(FDisplay, std::move(clock), decimalSeparator),
-      FDecimalSeparator(std::move(decimalSeparator)), FPlusMinus(std::move(plusMinus)) {}
+      FDecimalSeparator(std::move(decimalSeparator)), FPlusMinus(std::move(plusMinus)) {
+    SampleObserver& observer = *this;
+    FCapture.SetObserver(&observer);
+}
 
 void TerminalSession::Start() {
     FScreen.PrintNotice(kKeyHint);
@@ -15,16 +20,18 @@ void TerminalSession::Start() {
 }
 
 void TerminalSession::Tick() {
-    const bool newSample = !FCapture.Capturing();
     FCapture.TickCommand();
-    if (newSample) {
+    ShowStatus();
+}
+
+void TerminalSession::TickTaken(const TTick& tick, bool startsSample) {
+    if (startsSample) {
         FFit.Reset();
     }
-    FFit.Add(FCapture.Ticks().back().FTime);
+    FFit.Add(tick.FTime);
     FTempoText = FFit.Count() < TempoFit::kFewestTicks
                      ? std::string()
                      : TempoText(FFit.Estimate(), FDecimalSeparator, FPlusMinus);
-    ShowStatus();
 }
 
 void TerminalSession::Poll() {
@@ -37,3 +44,5 @@ void TerminalSession::ShowStatus() {
     FScreen.ShowStatus(StatusLine{FDisplay.TimerText(), FDisplay.TicksText(), FDisplay.Green(),
                                   capturing ? FTempoText : std::string()});
 }
+
+} // namespace pulmetra

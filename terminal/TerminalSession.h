@@ -1,17 +1,20 @@
 #pragma once
 
-#include "StatusScreen.h"
-#include "TapCapture.h"
-#include "TempoEstimate.h"
-#include "TerminalDisplay.h"
+#include "capture/SampleObserver.h"
+#include "capture/TapCapture.h"
+#include "stats/TempoEstimate.h"
+#include "terminal/StatusScreen.h"
+#include "terminal/TerminalDisplay.h"
 
 #include <string>
 #include <string_view>
 
+namespace pulmetra {
+
 // The engine with its displays on a StatusScreen, and the live tempo of the
 // sample being captured. Destroying it drops a sample still being captured,
 // without a report.
-class TerminalSession {
+class TerminalSession : private SampleObserver {
 public:
     static constexpr std::string_view kKeyHint =
         "Keys: t, T, Space or Enter tick on each beat; q, Esc, Ctrl-C or Ctrl-D quit.";
@@ -25,6 +28,7 @@ public:
     void Poll();
 
 private:
+    void TickTaken(const TTick& tick, bool startsSample) override;
     void ShowStatus();
 
     StatusScreen& FScreen;
@@ -35,3 +39,5 @@ private:
     TempoFit FFit;
     std::string FTempoText;
 };
+
+} // namespace pulmetra

@@ -1,7 +1,9 @@
-#include "ApplicationIcon.h"
+#include "ui/ApplicationIcon.h"
 
 #include <QDirIterator>
 #include <QImageReader>
+
+namespace pulmetra {
 
 QIcon ApplicationIcon() {
     QIcon icon;
@@ -16,3 +18,5 @@ QIcon ApplicationIcon() {
     }
     return icon;
 }
+
+} // namespace pulmetra

@@ -1,7 +1,9 @@
-#include "CommandLine.h"
+#include "ui/CommandLine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+
+namespace pulmetra {
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
@@ -55,3 +57,5 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     }
     return command;
 }
+
+} // namespace pulmetra

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace pulmetra {
+
 // What the program was asked to do.
 struct CommandLine {
     enum class Mode { Window, Replay, Terminal, Help, Version, Error };
@@ -15,3 +17,5 @@ struct CommandLine {
 // Reads the arguments (program name first) without needing an application
 // object, so that the replay and terminal paths never touch a display.
 CommandLine ParseCommandLine(const QStringList& arguments);
+
+} // namespace pulmetra

@@ -1,4 +1,4 @@
-#include "DisplayCheck.h"
+#include "ui/DisplayCheck.h"
 
 #include <QDir>
 #include <QLibraryInfo>
@@ -14,6 +14,8 @@
 #include <thread>
 #include <unistd.h>
 #include <xcb/xcb.h>
+
+namespace pulmetra {
 
 namespace {
 
@@ -178,3 +180,5 @@ std::string NoDisplayMessage(const std::string& problem) {
     return "cannot open the window: " + problem +
            "; to report on recorded taps without a window, use --replay FILE";
 }
+
+} // namespace pulmetra

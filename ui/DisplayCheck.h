@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace pulmetra {
+
 // Before the application object exists: can the window be shown at all?
 // Without a display Qt prints a few lines and aborts with a core dump; the
 // program should rather say so in one line and exit with status 2.
@@ -36,3 +38,5 @@ DisplayEnvironment SystemDisplayEnvironment(std::chrono::milliseconds timeout);
 
 // The one line to print (without "pulmetra: " and the newline).
 std::string NoDisplayMessage(const std::string& problem);
+
+} // namespace pulmetra

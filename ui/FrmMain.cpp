@@ -1,7 +1,7 @@
-#include "FrmMain.h"
+#include "ui/FrmMain.h"
 
-#include "KeyRepeatFilter.h"
-#include "TickButton.h"
+#include "ui/KeyRepeatFilter.h"
+#include "ui/TickButton.h"
 
 #include <QCloseEvent>
 #include <QColor>
@@ -16,6 +16,8 @@
 #include <QWindow>
 #include <algorithm>
 #include <utility>
+
+namespace pulmetra {
 
 namespace {
 
@@ -195,3 +197,5 @@ void TMainForm::AppendReportLine(std::string_view line) {
     QScrollBar* scrollBar = mmStat->verticalScrollBar();
     scrollBar->setValue(scrollBar->maximum());
 }
+
+} // namespace pulmetra

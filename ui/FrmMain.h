@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CaptureDisplay.h"
-#include "TapCapture.h"
+#include "capture/CaptureDisplay.h"
+#include "capture/TapCapture.h"
 
 #include <QWidget>
 #include <memory>
@@ -12,6 +12,9 @@ class QCloseEvent;
 class QLabel;
 class QPlainTextEdit;
 class QTimer;
+
+namespace pulmetra {
+
 class TTickButton;
 
 // The main window: the Tick button, the instruction text, the elapsed-time
@@ -71,3 +74,5 @@ private:
     std::unique_ptr<TapCapture> FCapture;
     int FReportLines = 0;
 };
+
+} // namespace pulmetra

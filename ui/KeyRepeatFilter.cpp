@@ -1,7 +1,9 @@
-#include "KeyRepeatFilter.h"
+#include "ui/KeyRepeatFilter.h"
 
 #include <QEvent>
 #include <QKeyEvent>
+
+namespace pulmetra {
 
 namespace {
 
@@ -47,3 +49,5 @@ bool TKeyRepeatFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+} // namespace pulmetra

@@ -4,6 +4,8 @@
 
 class QKeyEvent;
 
+namespace pulmetra {
+
 // Swallows the auto-repeat of every key that ticks (T, Space, Enter, Return,
 // with any modifiers, Alt+T included) before the window's widgets and its
 // shortcuts see it: a held key is one tap. Installed on the window itself.
@@ -28,3 +30,5 @@ private:
     int FReleasedKey = 0;
     quint64 FReleaseTime = 0;
 };
+
+} // namespace pulmetra

@@ -1,14 +1,15 @@
-#include "CommandLine.h"
-#include "DecimalSeparator.h"
-#include "ReplayCommand.h"
-#include "RunWindow.h"
-#include "TerminalFrontEnd.h"
+#include "capture/EnvironmentLocale.h"
+#include "replay/ReplayCommand.h"
+#include "terminal/TerminalFrontEnd.h"
+#include "ui/CommandLine.h"
+#include "ui/RunWindow.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
 #include <iostream>
 
+namespace pulmetra {
 namespace {
 
 constexpr int kUsageError = 2;
@@ -42,7 +43,7 @@ int RunWindowOrTerminal(int& argc, char* argv[]) {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int Main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("pulmetra"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PULMETRA_VERSION));
 
@@ -65,4 +66,10 @@ int main(int argc, char* argv[]) {
         break;
     }
     return RunWindowOrTerminal(argc, argv);
+}
+
+} // namespace pulmetra
+
+int main(int argc, char* argv[]) {
+    return pulmetra::Main(argc, argv);
 }

@@ -1,12 +1,14 @@
-#include "RunWindow.h"
+#include "ui/RunWindow.h"
 
-#include "ApplicationIcon.h"
-#include "FrmMain.h"
+#include "ui/ApplicationIcon.h"
+#include "ui/FrmMain.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+
+namespace pulmetra {
 
 namespace {
 
@@ -36,3 +38,5 @@ int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display) {
     MainForm.show();
     return QApplication::exec();
 }
+
+} // namespace pulmetra

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "DisplayCheck.h"
+#include "ui/DisplayCheck.h"
+
+namespace pulmetra {
 
 // Whether the window can be opened here: this process's environment, with a
 // display that takes too long to accept a client counted as not answering.
@@ -9,3 +11,5 @@ DisplayCheckResult CheckSystemDisplay();
 // Opens the main window on the display the check found and runs the message
 // loop until the window is closed; returns the loop's exit status.
 int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display);
+
+} // namespace pulmetra

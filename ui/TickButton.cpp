@@ -1,9 +1,11 @@
-#include "TickButton.h"
+#include "ui/TickButton.h"
 
 #include <QEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QShortcutEvent>
+
+namespace pulmetra {
 
 namespace {
 
@@ -53,3 +55,5 @@ void TTickButton::keyReleaseEvent(QKeyEvent* event) {
     }
     event->accept();
 }
+
+} // namespace pulmetra

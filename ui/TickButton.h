@@ -5,6 +5,8 @@
 class QEvent;
 class QKeyEvent;
 
+namespace pulmetra {
+
 // The Tick button. Every key that clicks it does so at the moment it is
 // pressed:
 // - Alt+T (the mnemonic of "&Tick") wherever the focus is in its window, at
@@ -24,3 +26,5 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 };
+
+} // namespace pulmetra

@@ -1,6 +1,8 @@
-#include "ElapsedText.h"
+#include "capture/ElapsedText.h"
 
 #include <gtest/gtest.h>
+
+namespace pulmetra {
 
 namespace {
 
@@ -26,3 +28,5 @@ INSTANTIATE_TEST_SUITE_P(
                     ElapsedCase{-3'723'004, "-01:-02:-03.-004"}));
 
 } // namespace
+
+} // namespace pulmetra

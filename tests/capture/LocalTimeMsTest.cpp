@@ -1,10 +1,12 @@
-#include "LocalTimeMs.h"
+#include "capture/LocalTimeMs.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <time.h>
+
+namespace pulmetra {
 
 namespace {
 
@@ -75,3 +77,5 @@ TEST(LocalTimeMs, FollowsAChangeOfTimeZone) {
 }
 
 } // namespace
+
+} // namespace pulmetra

@@ -1,15 +1,18 @@
-#include "SampleReport.h"
+#include "capture/SampleReport.h"
 
 #include <gtest/gtest.h>
 
+namespace pulmetra {
+
 namespace {
 
-TickList TicksAt(std::initializer_list<std::int64_t> offsets, std::int64_t start = 0) {
-    TickList ticks;
+std::vector<std::int64_t> TicksAt(std::initializer_list<std::int64_t> offsets,
+                                  std::int64_t start = 0) {
+    std::vector<std::int64_t> times;
     for (const std::int64_t offset : offsets) {
-        ticks.emplace_back(start + offset);
+        times.push_back(start + offset);
     }
-    return ticks;
+    return times;
 }
 
 std::vector<std::string> FinishedReport(const char* length, const char* count, const char* bpm,
@@ -29,14 +32,14 @@ const std::vector<std::string> kSingleStroke = {"Single stroke sample, ignoring.
 
 struct ReportCase {
     const char* name;
-    TickList ticks;
+    std::vector<std::int64_t> ticks;
     std::vector<std::string> lines;
 };
 
 class SampleReportTest : public testing::TestWithParam<ReportCase> {};
 
 TEST_P(SampleReportTest, WritesTheReportLines) {
-    EXPECT_EQ(SampleReportLines(GetParam().ticks, "."), GetParam().lines);
+    EXPECT_EQ(SampleReportLines(MeasureSample(GetParam().ticks), "."), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,8 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
 
 TEST(SampleReport, UsesTheGivenDecimalSeparator) {
-    EXPECT_EQ(SampleReportLines(TicksAt({0, 600, 1150, 1800, 2350}), ",")[3],
+    EXPECT_EQ(SampleReportLines(MeasureSample(TicksAt({0, 600, 1150, 1800, 2350})), ",")[3],
               "Estimated BPM: 102,13");
 }
 
 } // namespace
+
+} // namespace pulmetra

@@ -1,10 +1,12 @@
-#include "TapCapture.h"
+#include "capture/TapCapture.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace pulmetra {
 
 namespace {
 
@@ -204,3 +206,5 @@ TEST(TapCaptureMemory, HoldsADayAtTwentyTapsASecondInUnder32MiB) {
 }
 
 } // namespace
+
+} // namespace pulmetra

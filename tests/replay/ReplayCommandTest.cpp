@@ -1,6 +1,6 @@
-#include "ReplayCommand.h"
+#include "replay/ReplayCommand.h"
 
-#include "ArgvArray.h"
+#include "tests/support/ArgvArray.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -10,6 +10,8 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace pulmetra {
 
 namespace {
 
@@ -190,3 +192,5 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"--replay", "-", "extra"}, 2, "", "pulmetra: unexpected argument 'extra'\n"}));
 
 } // namespace
+
+} // namespace pulmetra

@@ -1,7 +1,9 @@
-#include "Replay.h"
+#include "replay/Replay.h"
 
 #include <gtest/gtest.h>
 #include <limits>
+
+namespace pulmetra {
 
 namespace {
 
@@ -71,3 +73,5 @@ TEST(Replay, WorksAtTheEdgesOfTheTimeRange) {
 }
 
 } // namespace
+
+} // namespace pulmetra

@@ -1,7 +1,9 @@
-#include "TimeStampParser.h"
+#include "replay/TimeStampParser.h"
 
 #include <gtest/gtest.h>
 #include <limits>
+
+namespace pulmetra {
 
 namespace {
 
@@ -86,3 +88,5 @@ TEST(TimeStampParser, AcceptsTheWholeRangeBelowTheTop) {
 }
 
 } // namespace
+
+} // namespace pulmetra

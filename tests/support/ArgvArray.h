@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace pulmetra {
+
 // The strings as a null-terminated argv/envp array for exec; the strings
 // must outlive it.
 inline std::vector<char*> ArgvArray(std::vector<std::string>& strings) {
@@ -14,3 +16,5 @@ inline std::vector<char*> ArgvArray(std::vector<std::string>& strings) {
     pointers.push_back(nullptr);
     return pointers;
 }
+
+} // namespace pulmetra

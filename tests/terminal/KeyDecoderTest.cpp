@@ -1,8 +1,10 @@
-#include "KeyDecoder.h"
+#include "terminal/KeyDecoder.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+namespace pulmetra {
 
 namespace {
 
@@ -59,3 +61,5 @@ TEST(KeyDecoderTest, BytesBecomeCommands) {
 }
 
 } // namespace
+
+} // namespace pulmetra

@@ -1,7 +1,7 @@
-#include "PtyProcess.h"
+#include "tests/terminal/PtyProcess.h"
 
-#include "ArgvArray.h"
-#include "VirtualScreen.h"
+#include "tests/support/ArgvArray.h"
+#include "tests/terminal/VirtualScreen.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +13,8 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace pulmetra {
 
 namespace {
 
@@ -206,3 +208,5 @@ std::string ModesText(const termios& modes) {
 bool KeyModeSet(const termios& modes) {
     return (modes.c_lflag & (ICANON | ECHO | ISIG)) == 0 && modes.c_cc[VMIN] == 1;
 }
+
+} // namespace pulmetra

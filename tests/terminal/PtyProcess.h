@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <vector>
 
+namespace pulmetra {
+
 // A program run on a fresh pseudo-terminal, as a user would run it in a
 // terminal window: the test types into it, reads its screen, signals it, and
 // reads the terminal's modes from its own end.
@@ -94,3 +96,5 @@ std::vector<std::string> TestEnvironment(const std::vector<std::string>& overrid
 std::string ModesText(const termios& modes);
 // Whether the keys reach the program one by one, unechoed.
 bool KeyModeSet(const termios& modes);
+
+} // namespace pulmetra

@@ -1,12 +1,14 @@
-#include "RunWithoutTerminal.h"
+#include "tests/terminal/RunWithoutTerminal.h"
 
-#include "ArgvArray.h"
-#include "PtyProcess.h"
+#include "tests/support/ArgvArray.h"
+#include "tests/terminal/PtyProcess.h"
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace pulmetra {
 
 namespace {
 
@@ -58,3 +60,5 @@ ProgramOutcome RunWithoutTerminal(std::vector<std::string> arguments,
     close(err[0]);
     return outcome;
 }
+
+} // namespace pulmetra

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace pulmetra {
+
 struct ProgramOutcome {
     int status = -1; // as waitpid gives it
     std::string out;
@@ -13,3 +15,5 @@ struct ProgramOutcome {
 // pipes; the environment as TestEnvironment makes it from the overrides.
 ProgramOutcome RunWithoutTerminal(std::vector<std::string> arguments,
                                   const std::vector<std::string>& environment = {});
+
+} // namespace pulmetra

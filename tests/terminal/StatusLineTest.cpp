@@ -1,11 +1,14 @@
-#include "StatusLine.h"
+#include "terminal/StatusLine.h"
 
-#include "TempoText.h"
+#include "capture/EnvironmentLocale.h"
+#include "terminal/TempoText.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+
+namespace pulmetra {
 
 namespace {
 
@@ -76,3 +79,5 @@ TEST(TempoTextTest, PlusMinusSignFollowsTheCharacterSet) {
 }
 
 } // namespace
+
+} // namespace pulmetra

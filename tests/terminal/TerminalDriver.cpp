@@ -2,14 +2,16 @@
 // engine runs on a simulated clock instead: every byte read from N is one
 // timer poll, 100 ms after the one before, and keys arrive at the time of the
 // last poll; so a test decides exactly when each tick and poll happens.
-#include "PollSource.h"
-#include "TapCapture.h"
-#include "TerminalFrontEnd.h"
+#include "capture/TapCapture.h"
+#include "terminal/PollSource.h"
+#include "terminal/TerminalFrontEnd.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <unistd.h>
+
+namespace pulmetra {
 
 namespace {
 
@@ -40,11 +42,17 @@ private:
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int Main(int argc, char* argv[]) {
     if (argc == 3 && std::string_view(argv[1]) == "--poll-fd") {
         std::int64_t now = kStart;
         PipedPolls polls(std::atoi(argv[2]), now);
         return RunTerminalFrontEnd([&now] { return now; }, polls);
     }
     return RunTerminalFrontEnd();
+}
+
+} // namespace pulmetra
+
+int main(int argc, char* argv[]) {
+    return pulmetra::Main(argc, argv);
 }

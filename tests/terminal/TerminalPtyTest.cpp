@@ -1,6 +1,6 @@
-#include "PtyProcess.h"
-#include "RunWithoutTerminal.h"
-#include "TerminalSession.h"
+#include "terminal/TerminalSession.h"
+#include "tests/terminal/PtyProcess.h"
+#include "tests/terminal/RunWithoutTerminal.h"
 
 #include <algorithm>
 #include <csignal>
@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+namespace pulmetra {
 
 namespace {
 
@@ -283,3 +285,5 @@ TEST(TerminalCommandTest, WithoutATerminalTheProgramRefusesInOneLine) {
 }
 
 } // namespace
+
+} // namespace pulmetra

@@ -1,6 +1,6 @@
-#include "TerminalScreen.h"
+#include "terminal/TerminalScreen.h"
 
-#include "VirtualScreen.h"
+#include "tests/terminal/VirtualScreen.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,6 +10,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+namespace pulmetra {
 
 namespace {
 
@@ -122,3 +124,5 @@ TEST(TerminalScreenTest, WriteFailureIsKeptForTheLoop) {
 }
 
 } // namespace
+
+} // namespace pulmetra

@@ -1,9 +1,11 @@
-#include "TerminalSession.h"
+#include "terminal/TerminalSession.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+namespace pulmetra {
 
 namespace {
 
@@ -95,3 +97,5 @@ TEST_F(TerminalSessionTest, TicksWithinOneMsShowNoTempo) {
 }
 
 } // namespace
+
+} // namespace pulmetra

@@ -1,6 +1,8 @@
-#include "VirtualScreen.h"
+#include "tests/terminal/VirtualScreen.h"
 
 #include <cstddef>
+
+namespace pulmetra {
 
 std::vector<std::string> VirtualScreen(std::string_view output) {
     std::vector<std::string> lines(1);
@@ -39,3 +41,5 @@ std::vector<std::string> VirtualScreen(std::string_view output) {
     }
     return lines;
 }
+
+} // namespace pulmetra

@@ -2,7 +2,7 @@
 // the real probes against a display that is not there and one that never
 // answers.
 
-#include "DisplayCheck.h"
+#include "ui/DisplayCheck.h"
 
 #include <QTest>
 #include <map>
@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace pulmetra {
 namespace {
 
 using Variables = std::map<std::string, std::string>;
@@ -165,5 +166,8 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(DisplayCheckTest)
+} // namespace pulmetra
+
+QTEST_GUILESS_MAIN(pulmetra::DisplayCheckTest)
 #include "DisplayCheckTest.moc"
+

@@ -1,8 +1,8 @@
 // The main window under QT_QPA_PLATFORM=offscreen: its structure, its keys
 // from both places the focus can be, and a sample driven by an injected clock.
 
-#include "FrmMain.h"
-#include "TickButton.h"
+#include "ui/FrmMain.h"
+#include "ui/TickButton.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 
+namespace pulmetra {
 namespace {
 
 const QColor kGreen(0, 128, 0);
@@ -33,8 +34,11 @@ const QString kInstruction = QStringLiteral(
     "each tact. Stop pressing when you're done and wait a bit. Repeat the process if necessary.");
 
 } // namespace
+} // namespace pulmetra
 
-Q_DECLARE_METATYPE(Sizing)
+Q_DECLARE_METATYPE(pulmetra::Sizing)
+
+namespace pulmetra {
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -146,7 +150,7 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
                                 << Sizing::WidthFollowsText << 11 << "Statistics:";
         QTest::newRow("lbTicks") << "lbTicks" << "QLabel" << QRect(8, 48, 18, 37)
                                  << Sizing::WidthFollowsText << 32 << "0";
-        QTest::newRow("btnTick") << "btnTick" << "TTickButton" << QRect(8, 8, 75, 25)
+        QTest::newRow("btnTick") << "btnTick" << "pulmetra::TTickButton" << QRect(8, 8, 75, 25)
                                  << Sizing::Fixed << 11 << "&Tick";
         QTest::newRow("mmStat") << "mmStat" << "QPlainTextEdit" << QRect(8, 152, 257, 345)
                                 << Sizing::Fixed << 11 << "";
@@ -609,5 +613,7 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+} // namespace pulmetra
+
+QTEST_MAIN(pulmetra::MainWindowTest)
 #include "MainWindowTest.moc"

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace pulmetra {
+
 // a - b, clamped to the 64-bit range: a clock that jumps across the whole
 // range must not overflow the limit tests.
 constexpr std::int64_t SaturatingDifference(std::int64_t a, std::int64_t b) {
@@ -13,3 +15,5 @@ constexpr std::int64_t SaturatingDifference(std::int64_t a, std::int64_t b) {
     }
     return difference;
 }
+
+} // namespace pulmetra

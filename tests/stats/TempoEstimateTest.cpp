@@ -1,22 +1,24 @@
-#include "TempoEstimate.h"
+#include "stats/TempoEstimate.h"
 
-#include "StudentTQuantile.h"
+#include "stats/StudentTQuantile.h"
 
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <vector>
 
+namespace pulmetra {
+
 namespace {
 
 constexpr std::int64_t kStart = 13'400'000'000'000; // a plausible 21st-century stamp
 
-TickList TicksAt(const std::vector<std::int64_t>& offsets) {
-    TickList ticks;
+std::vector<std::int64_t> TicksAt(const std::vector<std::int64_t>& offsets) {
+    std::vector<std::int64_t> times;
     for (const std::int64_t offset : offsets) {
-        ticks.emplace_back(kStart + offset);
+        times.push_back(kStart + offset);
     }
-    return ticks;
+    return times;
 }
 
 TEST(StudentTQuantileTest, MatchesReferenceQuantiles) {
@@ -131,3 +133,5 @@ TEST(TempoEstimateTest, DayLongSampleKeepsItsSmallScatter) {
 }
 
 } // namespace
+
+} // namespace pulmetra

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "Tick.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+
+namespace pulmetra {
 
 // A live tempo: the least-squares slope of tick time against tick index, as
 // beats per minute, with the half-width of its 95 % confidence interval.
@@ -45,4 +46,7 @@ private:
     double FResidualSquares = 0.0;
 };
 
-std::optional<TempoEstimate> EstimateTempo(const TickList& ticks);
+// The fit of a whole sample at once.
+std::optional<TempoEstimate> EstimateTempo(std::span<const std::int64_t> times);
+
+} // namespace pulmetra

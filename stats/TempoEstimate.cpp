@@ -1,9 +1,11 @@
-#include "TempoEstimate.h"
+#include "stats/TempoEstimate.h"
 
-#include "StudentTQuantile.h"
-#include "TimeDifference.h"
+#include "stats/StudentTQuantile.h"
+#include "stats/TimeDifference.h"
 
 #include <cmath>
+
+namespace pulmetra {
 
 namespace {
 
@@ -77,10 +79,12 @@ std::optional<TempoEstimate> TempoFit::Estimate() const {
     return TempoEstimate{bpm, halfWidth};
 }
 
-std::optional<TempoEstimate> EstimateTempo(const TickList& ticks) {
+std::optional<TempoEstimate> EstimateTempo(std::span<const std::int64_t> times) {
     TempoFit fit;
-    for (const TTick& tick : ticks) {
-        fit.Add(tick.FTime);
+    for (const std::int64_t time : times) {
+        fit.Add(time);
     }
     return fit.Estimate();
 }
+
+} // namespace pulmetra

@@ -1,7 +1,9 @@
-#include "ReportNumbers.h"
+#include "stats/SampleMeasures.h"
 
 #include <gtest/gtest.h>
 #include <limits>
+
+namespace pulmetra {
 
 namespace {
 
@@ -18,15 +20,6 @@ TEST(RoundHalfEvenToInt32, GoesToNearestAndHalvesToEven) {
 TEST(RoundHalfEvenToInt32, SaturatesOutsideTheRange) {
     EXPECT_EQ(RoundHalfEvenToInt32(1e12), std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(RoundHalfEvenToInt32(-1e12), std::numeric_limits<std::int32_t>::min());
-}
-
-TEST(FormatFixed2, HasTwoDecimalsAndTheGivenSeparator) {
-    EXPECT_EQ(FormatFixed2(102.1276595744681, "."), "102.13");
-    EXPECT_EQ(FormatFixed2(102.1276595744681, ","), "102,13");
-    EXPECT_EQ(FormatFixed2(119.88011988011988, "."), "119.88");
-    EXPECT_EQ(FormatFixed2(120.0, "."), "120.00");
-    EXPECT_EQ(FormatFixed2(0.004, "."), "0.00");
-    EXPECT_EQ(FormatFixed2(1e7 / 3, "\u066b"), "3333333\u066b33");
 }
 
 TEST(DeviationPercentage, TruncatesTowardZero) {
@@ -46,3 +39,5 @@ TEST(DeviationPercentage, NeedsNoMoreThanItsInputsCanHold) {
 }
 
 } // namespace
+
+} // namespace pulmetra

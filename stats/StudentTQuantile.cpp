@@ -1,7 +1,9 @@
-#include "StudentTQuantile.h"
+#include "stats/StudentTQuantile.h"
 
 #include <cmath>
 #include <numbers>
+
+namespace pulmetra {
 
 namespace {
 
@@ -76,3 +78,5 @@ double StudentTQuantile975(std::int64_t degreesOfFreedom) {
     }
     return AsymptoticQuantile(degreesOfFreedom);
 }
+
+} // namespace pulmetra
