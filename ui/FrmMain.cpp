@@ -152,6 +152,10 @@ void TMainForm::btnTickClick() {
     FCapture->TickCommand();
 }
 
+void TMainForm::TickAt(std::int64_t pressTime) {
+    FCapture->TickCommand(pressTime);
+}
+
 void TMainForm::tmTimerTimer() {
     FCapture->TimerPoll();
 }

@@ -52,6 +52,9 @@ public:
 
     // The tick command: a click of btnTick, by mouse or key.
     void btnTickClick();
+    // A tap whose press time is known, on the local millisecond clock: a
+    // MIDI event's arrival, say.
+    void TickAt(std::int64_t pressTime);
     // The timer poll, every expiry of tmTimer.
     void tmTimerTimer();
 
