@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace pulmetra {
@@ -182,6 +185,128 @@ TEST_F(TapCaptureTest, DestroyedWhileCapturingWritesNoReport) {
     FDisplay.Take();
     FEngine.reset();
     EXPECT_EQ(FDisplay.Take(), Events{});
+}
+
+// What the observer is handed, in order, beside the display's events.
+class RecordingObserver final : public SampleObserver {
+public:
+    void TickTaken(const TTick& tick, bool startsSample) override {
+        taken.emplace_back(tick.FTime - kStart, startsSample);
+    }
+    void SampleFinished(const TickList& ticks,
+                        const std::optional<SampleMeasures>& finished) override {
+        finishedTicks.clear();
+        for (const TTick& tick : ticks) {
+            finishedTicks.push_back(tick.FTime - kStart);
+        }
+        measures = finished;
+        ++samples;
+    }
+
+    std::vector<std::pair<std::int64_t, bool>> taken;
+    std::vector<std::int64_t> finishedTicks;
+    std::optional<SampleMeasures> measures;
+    int samples = 0;
+};
+
+class TapCaptureObserverTest : public TapCaptureTest {
+protected:
+    TapCaptureObserverTest() { FEngine->SetObserver(&FObserver); }
+
+    // Ticks at the offsets, then polls until the sample has ended.
+    void Sample(std::initializer_list<std::int64_t> offsets) {
+        for (const std::int64_t offset : offsets) {
+            TickAt(offset);
+        }
+        std::int64_t poll = std::data(offsets)[offsets.size() - 1];
+        while (FEngine->Capturing()) {
+            PollAt(poll += TapCapture::kPollIntervalMs);
+        }
+    }
+    // The report lines among the display's events.
+    std::vector<std::string> ReportLines() {
+        std::vector<std::string> lines;
+        for (const std::string& event : FDisplay.Take()) {
+            if (event.starts_with("| ")) {
+                lines.push_back(event.substr(2));
+            }
+        }
+        return lines;
+    }
+
+    RecordingObserver FObserver;
+};
+
+TEST_F(TapCaptureObserverTest, GetsTheNumbersTheReportShows) {
+    Sample({0, 600, 1150, 1800, 2350});
+    EXPECT_EQ(ReportLines(),
+              (std::vector<std::string>{"", "Finished sample:", "Length: 2350 ms", "Tick count: 5",
+                                        "Estimated BPM: 102.13", "Estimated tact: 588 ms",
+                                        "Average square deviation: 12 ms (2 %)",
+                                        "Average linear deviation: 19 ms (3 %)",
+                                        "Average absolute deviation: 6 ms (1 %)"}));
+    ASSERT_EQ(FObserver.samples, 1);
+    ASSERT_TRUE(FObserver.measures);
+    const SampleMeasures& m = *FObserver.measures;
+    EXPECT_EQ(m.lengthMs, 2350);
+    EXPECT_EQ(m.tickCount, 5u);
+    EXPECT_DOUBLE_EQ(m.bpm, 4 * 60'000.0 / 2350);
+    EXPECT_EQ(m.tactMs, 588);
+    EXPECT_EQ(std::tuple(m.squareDeviationMs, m.linearDeviationMs, m.absoluteDeviationMs),
+              std::tuple(12, 19, 6));
+    EXPECT_EQ(std::tuple(m.squarePercent, m.linearPercent, m.absolutePercent),
+              std::tuple(std::optional<std::int64_t>(2), std::optional<std::int64_t>(3),
+                         std::optional<std::int64_t>(1)));
+    EXPECT_EQ(FObserver.finishedTicks, (std::vector<std::int64_t>{0, 600, 1150, 1800, 2350}));
+}
+
+TEST_F(TapCaptureObserverTest, ZeroTactHasNoPercentagesAsTheReportSaysNA) {
+    Sample({0, 0, 0, 1});
+    const std::vector<std::string> lines = ReportLines();
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[6], "Average square deviation: 0 ms (n/a)");
+    ASSERT_TRUE(FObserver.measures);
+    EXPECT_EQ(FObserver.measures->tactMs, 0);
+    EXPECT_EQ(FObserver.measures->bpm, 180'000.0);
+    EXPECT_FALSE(FObserver.measures->squarePercent);
+    EXPECT_FALSE(FObserver.measures->linearPercent);
+    EXPECT_FALSE(FObserver.measures->absolutePercent);
+}
+
+TEST_F(TapCaptureObserverTest, SingleStrokeHasTicksButNoMeasures) {
+    Sample({0});
+    EXPECT_EQ(ReportLines(), (std::vector<std::string>{"", "Single stroke sample, ignoring."}));
+    EXPECT_EQ(FObserver.samples, 1);
+    EXPECT_FALSE(FObserver.measures);
+    EXPECT_EQ(FObserver.finishedTicks, std::vector<std::int64_t>{0});
+}
+
+TEST_F(TapCaptureObserverTest, SeesEachTickAndWhereASampleStarts) {
+    Sample({0, 500});
+    Sample({5000});
+    EXPECT_EQ(FObserver.taken,
+              (std::vector<std::pair<std::int64_t, bool>>{{0, true}, {500, false}, {5000, true}}));
+    EXPECT_EQ(FObserver.samples, 2);
+}
+
+TEST_F(TapCaptureTest, APressTimeIsKeptHoweverLateItIsHandled) {
+    // Handled at 900 and 1800, pressed at 500 and 1000: the report measures
+    // the presses, and the gap limit counts from the last press.
+    FNow = kStart + 900;
+    FEngine->TickCommand(kStart + 500);
+    FNow = kStart + 1800;
+    FEngine->TickCommand(kStart + 1000);
+    TickAt(1500);
+    ASSERT_EQ(FEngine->Ticks().size(), 3u);
+    EXPECT_EQ(FEngine->FirstTick()->FTime, kStart + 500);
+    EXPECT_EQ(FEngine->Ticks()[1].FTime, kStart + 1000);
+    FDisplay.Take();
+    PollAt(3500);
+    EXPECT_TRUE(FEngine->Capturing());
+    EXPECT_EQ(FDisplay.Take(), Events{"timer 00:00:03.000"});
+    PollAt(3501);
+    EXPECT_FALSE(FEngine->Capturing());
+    EXPECT_EQ(FDisplay.Take()[0], "timer 00:00:01.000");
 }
 
 // The longest sample, a day at 20 taps a second, must stay small.

@@ -170,4 +170,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(pulmetra::DisplayCheckTest)
 #include "DisplayCheckTest.moc"
-
