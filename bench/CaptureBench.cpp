@@ -33,7 +33,7 @@ TickList UnevenSample(std::int64_t count) {
 void BM_ReportSample(benchmark::State& state) {
     const TickList ticks = UnevenSample(state.range(0));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(SampleReportLines(MeasureSample(TickTimes(ticks)), "."));
+        benchmark::DoNotOptimize(SampleReportLines(MeasureSample(ticks, &TTick::FTime), "."));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

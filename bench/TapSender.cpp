@@ -264,7 +264,7 @@ int Main(int argc, char* argv[]) {
                  lateMs[lateMs.size() / 2]);
     // The same measures as the program's report, on the server's time stamps:
     // what the program would report if it took every press without delay.
-    if (const auto measures = MeasureSample(TickTimes(serverTimes))) {
+    if (const auto measures = MeasureSample(serverTimes, &TTick::FTime)) {
         std::fprintf(stderr,
                      "tap-sender: as the server took them: length %lld ms, BPM %.2f, deviations: "
                      "square %d ms, linear %d ms, absolute %d ms\n",

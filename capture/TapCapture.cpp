@@ -76,7 +76,7 @@ void TapCapture::FinishSample() {
 }
 
 void TapCapture::ReportSample() {
-    const auto measures = MeasureSample(TickTimes(FTicks));
+    const auto measures = MeasureSample(FTicks, &TTick::FTime);
     FDisplay.AppendReportLine("");
     for (const std::string& line : SampleReportLines(measures, FDecimalSeparator)) {
         FDisplay.AppendReportLine(line);

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <ranges>
 
 namespace pulmetra {
 
@@ -18,10 +17,5 @@ public:
 // last tick stay valid while a long sample is appended to, and it never needs
 // the double-size copy that a growing vector would.
 using TickList = std::deque<TTick>;
-
-// The time stamps of a tick list, read in place.
-inline auto TickTimes(const TickList& ticks) {
-    return std::views::transform(ticks, &TTick::FTime);
-}
 
 } // namespace pulmetra

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cmath>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <optional>
-#include <ranges>
 
 namespace pulmetra {
 
@@ -54,20 +53,25 @@ SampleMeasures MeasuresFromSums(std::int64_t lengthMs, std::size_t tickCount, do
 
 } // namespace detail
 
-// Measures a sample from its time stamps in the order taken. None (a single
-// stroke) when there are fewer than two, or the last is not later than the
-// first. Takes any range so that the engine's tick list is read in place.
-template <TimeStamps Times> std::optional<SampleMeasures> MeasureSample(const Times& times) {
-    auto tick = std::ranges::begin(times);
-    const auto end = std::ranges::end(times);
+// Measures a sample from its time stamps in the order taken, each read
+// through the projection. None (a single stroke) when there are fewer than
+// two, or the last is not later than the first. Takes any container so that
+// the engine's tick list is read in place.
+template <class Ticks, class Projection = std::identity>
+std::optional<SampleMeasures> MeasureSample(const Ticks& ticks, Projection timeOf = {}) {
+    const auto time = [&timeOf](const auto& tick) -> std::int64_t {
+        return std::invoke(timeOf, tick);
+    };
+    auto tick = std::begin(ticks);
+    const auto end = std::end(ticks);
     if (tick == end) {
         return std::nullopt;
     }
-    const std::int64_t first = *tick;
+    const std::int64_t first = time(*tick);
     std::int64_t last = first;
     std::size_t count = 0;
     for (auto it = tick; it != end; ++it, ++count) {
-        last = *it;
+        last = time(*it);
     }
     if (count < 2 || last <= first) {
         return std::nullopt;
@@ -81,8 +85,9 @@ template <TimeStamps Times> std::optional<SampleMeasures> MeasureSample(const Ti
     double sumSigned = 0.0;
     std::size_t i = 1;
     for (++tick; tick != end; ++tick, ++i) {
-        const double deviation = static_cast<double>(detail::WrappingDifference(*tick, first)) -
-                                 static_cast<double>(i) * tact;
+        const double deviation =
+            static_cast<double>(detail::WrappingDifference(time(*tick), first)) -
+            static_cast<double>(i) * tact;
         sumSquares += deviation * deviation;
         sumMagnitudes += std::sqrt(deviation * deviation);
         sumSigned += deviation;
