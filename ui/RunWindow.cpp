@@ -31,10 +31,10 @@ int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display) {
     const QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Pulmetra"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
-    QApplication::setWindowIcon(ApplicationIcon());
 
     // Destroyed on the way out, before the application object.
     TMainForm MainForm;
+    SetApplicationIconAfterFirstPaint(*MainForm.windowHandle());
     MainForm.show();
     return QApplication::exec();
 }
