@@ -31,8 +31,9 @@ protected:
 } // namespace
 
 QIcon ApplicationIcon() {
-    // Named with their sizes and as PNG: no image plugin is asked what the
-    // files are (a scan that loads every plugin Qt has).
+    // The bitmaps, named with their sizes. Reading any picture makes Qt load
+    // every image plugin it has (the JPEG one pulls in libjpeg): one more
+    // reason to do it after the first paint.
     QIcon icon;
     for (const int size : {32, 48}) {
         icon.addFile(QStringLiteral(":/icons/%1x%1/pulmetra.png").arg(size), QSize(size, size));
