@@ -153,9 +153,9 @@ END {
     print "(shown = mapped and painted; the CPU time is the whole run, half a second after it)"
     ratio = ms["pulmetra"] / ms["baseline"]
     extra = (kib["pulmetra"] - kib["baseline"]) / 1024
-    printf "pulmetra / baseline: time to shown %.2fx (goal <= 1.20x: %s), CPU %.2fx, memory %+.1f MiB (goal <= 5 MiB: %s)\n",
-        ratio, ratio <= 1.2 ? "met" : "MISSED", cpu["pulmetra"] / cpu["baseline"], extra,
-        extra <= 5 ? "met" : "MISSED"
+    printf "pulmetra / baseline: time to shown %.2fx (goal <= 1.05x: %s), CPU %.2fx, memory %+.1f MiB (goal <= 3 MiB: %s)\n",
+        ratio, ratio <= 1.05 ? "met" : "MISSED", cpu["pulmetra"] / cpu["baseline"], extra,
+        extra <= 3 ? "met" : "MISSED"
     printf "pulmetra / blank:    time to shown %.2fx, CPU %.2fx, memory %+.1f MiB (with the font set-up that a blank window skips)\n",
         ms["pulmetra"] / ms["blank"], cpu["pulmetra"] / cpu["blank"],
         (kib["pulmetra"] - kib["blank"]) / 1024

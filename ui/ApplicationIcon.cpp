@@ -1,22 +1,48 @@
 #include "ui/ApplicationIcon.h"
 
-#include <QDirIterator>
-#include <QImageReader>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
 
 namespace pulmetra {
 
-QIcon ApplicationIcon() {
-    QIcon icon;
-    QDirIterator pictures(QStringLiteral(":/icons"), QDir::Files, QDirIterator::Subdirectories);
-    while (pictures.hasNext()) {
-        const QString path = pictures.next();
-        // Without an image plugin for a format (SVG comes with qt6-svg), Qt
-        // cannot draw that picture: leave it to the sizes it can.
-        if (!QImageReader::imageFormat(path).isEmpty()) {
-            icon.addFile(path);
+namespace {
+
+// Waits for the first expose of a window, then sets the icon from the event
+// loop, after the expose and its paint have been handled.
+class IconAfterFirstExpose : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                QGuiApplication::setWindowIcon(ApplicationIcon());
+                deleteLater();
+            });
         }
+        return false;
+    }
+};
+
+} // namespace
+
+QIcon ApplicationIcon() {
+    // The bitmaps, named with their sizes. Reading any picture makes Qt load
+    // every image plugin it has (the JPEG one pulls in libjpeg): one more
+    // reason to do it after the first paint.
+    QIcon icon;
+    for (const int size : {32, 48}) {
+        icon.addFile(QStringLiteral(":/icons/%1x%1/pulmetra.png").arg(size), QSize(size, size));
     }
     return icon;
+}
+
+void SetApplicationIconAfterFirstPaint(QWindow& window) {
+    window.installEventFilter(new IconAfterFirstExpose(&window));
 }
 
 } // namespace pulmetra

@@ -7,10 +7,11 @@ namespace pulmetra {
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Measure a tempo by tapping: press Tick (or T) on each beat.\n"
-                       "Without options, opens the window; where no display can be opened, taps\n"
-                       "in the terminal instead."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Measure a tempo by tapping: press Tick (or T) on each beat.\n"
+        "Without options, opens the window (X11 or Wayland); where no display can be\n"
+        "opened, taps in the terminal instead. In the window, Ctrl+S or the report\n"
+        "area's context menu saves the reports to a text file."));
     // Not addHelpOption(): its --help-all would list Qt's own options, which
     // this program does not take.
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},

@@ -1,6 +1,7 @@
 #include "ui/FrmMain.h"
 
 #include "ui/KeyRepeatFilter.h"
+#include "ui/ReportSaver.h"
 #include "ui/TickButton.h"
 
 #include <QCloseEvent>
@@ -123,6 +124,8 @@ void TMainForm::CreateComponents() {
     mmStat->setTabChangesFocus(true);
     // Nothing is ever undone in it: keep no second copy of every report.
     mmStat->document()->setUndoRedoEnabled(false);
+    // Its context menu and Ctrl+S save the reports to a file.
+    new TReportSaver(mmStat);
 
     // Tab order: btnTick 0, mmStat 1; the labels take no focus.
     setTabOrder(btnTick, mmStat);

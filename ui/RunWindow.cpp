@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <fontconfig/fontconfig.h>
+#include <thread>
 
 namespace pulmetra {
 
@@ -28,13 +30,20 @@ int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display) {
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(display.platform));
     }
 
+    // Qt's first font loads fontconfig's configuration and font cache (a third
+    // of all the work before the first paint); that can happen on another
+    // core while the application object connects to the display. Fontconfig
+    // sets itself up once however many threads ask.
+    std::jthread fontConfig([] { FcInit(); });
+
     const QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Pulmetra"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
-    QApplication::setWindowIcon(ApplicationIcon());
+    fontConfig.join();
 
     // Destroyed on the way out, before the application object.
     TMainForm MainForm;
+    SetApplicationIconAfterFirstPaint(*MainForm.windowHandle());
     MainForm.show();
     return QApplication::exec();
 }

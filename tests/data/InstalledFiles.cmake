@@ -26,6 +26,28 @@ function(read_desktop_key file key out)
     set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
+# Debian's machine-readable copyright format: the format line, a Files
+# paragraph for every file, and the text of each license it names in a
+# stand-alone License paragraph.
+function(check_copyright_file file)
+    file(READ ${file} text)
+    if(NOT text MATCHES "^Format: https://www\\.debian\\.org/doc/packaging-manuals/copyright-format/1\\.0/\n")
+        message(FATAL_ERROR "${file}: does not start with the copyright format's Format line")
+    endif()
+    string(REGEX MATCHALL "\n\nFiles: [^\n]+\nCopyright: [^\n]+\nLicense: [^\n]+" paragraphs
+           "${text}")
+    if(NOT paragraphs MATCHES "\n\nFiles: \\*\n")
+        message(FATAL_ERROR "${file}: no 'Files: *' paragraph with Copyright and License")
+    endif()
+    foreach(paragraph IN LISTS paragraphs)
+        string(REGEX REPLACE ".*\nLicense: " "" license "${paragraph}")
+        string(REGEX REPLACE "([][+.*?^$()|\\])" "\\\\\\1" pattern "${license}")
+        if(NOT text MATCHES "\n\nLicense: ${pattern}\n [^\n]+")
+            message(FATAL_ERROR "${file}: no License paragraph with the text of ${license}")
+        endif()
+    endforeach()
+endfunction()
+
 function(check_installed_tree root)
     set(usr ${root}/usr)
     set(hicolor ${usr}/share/icons/hicolor)
@@ -37,7 +59,8 @@ function(check_installed_tree root)
             share/icons/hicolor/32x32/apps/org.pulmetra.Pulmetra.png
             share/icons/hicolor/48x48/apps/org.pulmetra.Pulmetra.png
             share/icons/hicolor/scalable/apps/org.pulmetra.Pulmetra.svg
-            share/man/man1/pulmetra.1.gz)
+            share/man/man1/pulmetra.1.gz
+            share/doc/pulmetra/copyright)
         if(NOT EXISTS ${usr}/${file})
             message(FATAL_ERROR "not installed: ${usr}/${file}")
         endif()
@@ -65,6 +88,8 @@ function(check_installed_tree root)
             message(FATAL_ERROR "${desktop}: Icon names ${icon}, but ${hicolor}/${icon_file} is missing")
         endif()
     endforeach()
+
+    check_copyright_file(${usr}/share/doc/pulmetra/copyright)
 
     # Software centres read the metainfo together with the entry it launches.
     execute_process(COMMAND appstreamcli validate-tree --no-net --strict ${root}
