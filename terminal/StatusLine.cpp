@@ -1,5 +1,6 @@
 #include "terminal/StatusLine.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -9,7 +10,7 @@ namespace {
 
 constexpr std::string_view kGreen = "\x1b[32m";
 constexpr std::string_view kNormal = "\x1b[0m";
-constexpr std::string_view kClearToEnd = "\x1b[K";
+constexpr std::string_view kClearBelow = "\x1b[J";
 constexpr std::string_view kSeparator = "  ";
 
 bool IsUtf8Continuation(char byte) {
@@ -17,18 +18,26 @@ bool IsUtf8Continuation(char byte) {
 }
 
 // Every character here takes one column; a multi-byte one is cut whole.
-std::string FitToColumns(std::string text, std::size_t columns) {
+RenderedLine FitToColumns(std::string text, std::size_t columns) {
     std::size_t used = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (!IsUtf8Continuation(text[i]) && ++used > columns) {
             text.resize(i);
-            break;
+            return {std::move(text), columns};
         }
     }
-    return text;
+    return {std::move(text), used};
 }
 
 } // namespace
+
+LineStyle StatusLineStyle(const char* term, const char* noColour) {
+    const std::string_view name = term != nullptr ? term : "";
+    if (name.empty() || name == "dumb" || name == "unknown") {
+        return LineStyle::Plain;
+    }
+    return noColour == nullptr || *noColour == '\0' ? LineStyle::Colour : LineStyle::Escapes;
+}
 
 std::string StatusLineText(const StatusLine& status) {
     std::string text = status.timerText;
@@ -42,22 +51,36 @@ std::string StatusLineText(const StatusLine& status) {
     return text;
 }
 
-std::string RenderStatusLine(const StatusLine& status, bool colour, std::size_t columns) {
-    std::string text = StatusLineText(status);
-    if (columns > 0) {
-        // Writing into the last column leaves some terminals about to wrap.
-        text = FitToColumns(std::move(text), columns - 1);
-    }
+RenderedLine RenderStatusLine(const StatusLine& status, LineStyle style, std::size_t columns,
+                              std::size_t previousWidth) {
+    // Writing into the last column leaves some terminals about to wrap.
+    const std::size_t room = columns > 0 ? columns - 1 : std::string::npos;
+    const RenderedLine fitted = FitToColumns(StatusLineText(status), room);
     std::string line = "\r";
-    if (colour && status.green) {
+    if (style == LineStyle::Colour && status.green) {
         line += kGreen;
-        line += text;
+        line += fitted.bytes;
         line += kNormal;
     } else {
-        line += text;
+        line += fitted.bytes;
     }
-    line += kClearToEnd;
-    return line;
+    if (style == LineStyle::Plain) {
+        const std::size_t blanked = std::min(previousWidth, room);
+        if (blanked > fitted.width) {
+            line.append(blanked - fitted.width, ' ');
+        }
+    } else {
+        line += kClearBelow;
+    }
+    line += '\r';
+    return {line, fitted.width};
+}
+
+std::string EraseStatusLine(LineStyle style, std::size_t width) {
+    if (style != LineStyle::Plain) {
+        return "\r" + std::string(kClearBelow);
+    }
+    return "\r" + std::string(width, ' ') + "\r";
 }
 
 } // namespace pulmetra

@@ -3,6 +3,7 @@
 #include "capture/EnvironmentLocale.h"
 #include "terminal/IntervalTimer.h"
 #include "terminal/SignalPipe.h"
+#include "terminal/StandardDescriptors.h"
 #include "terminal/TempoText.h"
 #include "terminal/TerminalLoop.h"
 #include "terminal/TerminalModeGuard.h"
@@ -27,7 +28,7 @@ LoopEnd RunOnTerminal(Clock clock, PollSource& polls) {
     // Caught before the modes change, so that no signal can end the process
     // with the terminal left in them.
     SignalPipe signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
-    TerminalModeGuard mode(STDIN_FILENO);
+    TerminalModeGuard mode(STDIN_FILENO, &TerminalScreen::EndStatusLineOnSignal);
     TerminalScreen screen(StandardScreenOutputs(), &SignalPipe::StopRequested);
     TerminalSession session(screen, std::move(clock), EnvironmentDecimalSeparator(),
                             EnvironmentPlusMinusSign());
@@ -62,6 +63,7 @@ template <typename Body> int Finish(const Body& body) {
 } // namespace
 
 int RunTerminalFrontEnd(Clock clock, PollSource& polls) {
+    GuardStandardDescriptors();
     if (!InputIsTerminal()) {
         return kUsageStatus;
     }
@@ -69,6 +71,8 @@ int RunTerminalFrontEnd(Clock clock, PollSource& polls) {
 }
 
 int RunTerminalFrontEnd() {
+    // Before the timer takes a descriptor that standard output left free.
+    GuardStandardDescriptors();
     if (!InputIsTerminal()) {
         return kUsageStatus;
     }

@@ -10,6 +10,8 @@ namespace pulmetra {
 // exit status: 0 after a quit key or the end of the input, 128 plus the
 // signal's number after SIGINT, SIGTERM, SIGHUP or SIGQUIT, 1 on a fault,
 // and 2, with one line of error, when standard input is not a terminal.
+// Any other signal that ends a process by default ends it here too, once
+// the terminal has its modes back.
 int RunTerminalFrontEnd();
 
 // The same with the engine's clock and the pacing of its polls supplied by

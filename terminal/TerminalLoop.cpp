@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <poll.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace pulmetra {
@@ -15,8 +16,19 @@ constexpr int kFaultStatus = 1;
 // As a shell reports a process ended by a signal.
 constexpr int kSignalStatusBase = 128;
 
-LoopEnd Fault(const char* what, int error) {
+LoopEnd Fault(std::string_view what, int error) {
     return LoopEnd{kFaultStatus, std::string(what) + ": " + std::strerror(error)};
+}
+
+std::string_view OutputName(int fd) {
+    switch (fd) {
+    case STDOUT_FILENO:
+        return "standard output";
+    case STDERR_FILENO:
+        return "standard error";
+    default:
+        return "the output";
+    }
 }
 
 // Stops the process as a Ctrl-Z would have, and returns once it continues.
@@ -66,7 +78,8 @@ std::optional<LoopEnd> TerminalLoop::Step() {
         end = Handle(FKeys.TimeOut());
     }
     if (!end && FScreen.Failed()) {
-        end = Fault("cannot write the output", FScreen.Error());
+        end = Fault("cannot write to " + std::string(OutputName(FScreen.FailedFd())),
+                    FScreen.Error());
     }
     return end;
 }

@@ -9,6 +9,11 @@ namespace pulmetra {
 
 namespace {
 
+// What the handler of a fatal signal puts back; set before it is installed.
+volatile std::sig_atomic_t gFatalFd = -1;
+termios gFatalModes{};
+void (*gBeforeEnd)() = nullptr;
+
 termios KeyMode(termios mode) {
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
     // Flow control would let Ctrl-S stall the screen; the keys are commands.
@@ -20,12 +25,15 @@ termios KeyMode(termios mode) {
 
 // Sets the modes even from the background: leaving must never stop the
 // process on SIGTTOU.
-void SetModes(int fd, const termios& mode) {
+void SetModes(int fd, const termios& mode, bool discardInput) {
     sigset_t ttou;
     sigset_t previous;
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     sigprocmask(SIG_BLOCK, &ttou, &previous);
+    if (discardInput) {
+        tcflush(fd, TCIFLUSH);
+    }
     tcsetattr(fd, TCSANOW, &mode);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -36,26 +44,103 @@ bool InForeground(int fd) {
     return foreground == -1 || foreground == getpgrp();
 }
 
+bool EndsProcessByDefault(int signal) {
+    switch (signal) {
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGKILL:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// A fault raised by an instruction comes again when the handler returns and
+// the instruction runs once more; any other signal has to be raised again.
+bool ComesAgain(int signal, const siginfo_t* info) {
+    const bool fault =
+        signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE;
+    return fault && info->si_code > 0;
+}
+
+// Runs with every signal blocked, SIGTTOU included, so the modes are set
+// even from the background.
+extern "C" void RestoreAndEnd(int signal, siginfo_t* info, void* /*context*/) {
+    if (gBeforeEnd != nullptr) {
+        gBeforeEnd();
+    }
+    tcflush(gFatalFd, TCIFLUSH);
+    tcsetattr(gFatalFd, TCSANOW, &gFatalModes);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigaction(signal, &byDefault, nullptr);
+    if (!ComesAgain(signal, info)) {
+        raise(signal);
+    }
+}
+
 } // namespace
 
-TerminalModeGuard::TerminalModeGuard(int fd) : FFd(fd) {
+TerminalModeGuard::TerminalModeGuard(int fd, void (*beforeEnd)()) : FFd(fd) {
     if (tcgetattr(FFd, &FSaved) != 0) {
         throw std::system_error(errno, std::generic_category(), "cannot read the terminal modes");
     }
+    gFatalFd = FFd;
+    gFatalModes = FSaved;
+    gBeforeEnd = beforeEnd;
+    struct sigaction restore {};
+    restore.sa_sigaction = RestoreAndEnd;
+    restore.sa_flags = SA_SIGINFO;
+    sigfillset(&restore.sa_mask);
+    for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+        struct sigaction current {};
+        // Ignored signals stay ignored and handled ones are someone else's;
+        // signals the C library keeps for itself cannot be asked about.
+        if (!EndsProcessByDefault(signal) || sigaction(signal, nullptr, &current) != 0 ||
+            current.sa_handler != SIG_DFL) {
+            continue;
+        }
+        if (sigaction(signal, &restore, nullptr) == 0) {
+            FFatalSignals.push_back(signal);
+        }
+    }
     FKeys = KeyMode(FSaved);
     if (tcsetattr(FFd, TCSANOW, &FKeys) != 0) {
-        throw std::system_error(errno, std::generic_category(), "cannot set the terminal modes");
+        const int error = errno;
+        ReleaseSignals();
+        throw std::system_error(error, std::generic_category(), "cannot set the terminal modes");
     }
+}
+
+TerminalModeGuard::~TerminalModeGuard() {
+    SetModes(FFd, FSaved, true);
+    ReleaseSignals();
+}
+
+void TerminalModeGuard::ReleaseSignals() {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (const int signal : FFatalSignals) {
+        sigaction(signal, &byDefault, nullptr);
+    }
+    FFatalSignals.clear();
+    gFatalFd = -1;
 }
 
 void TerminalModeGuard::Reapply() {
     if (InForeground(FFd)) {
-        SetModes(FFd, FKeys);
+        SetModes(FFd, FKeys, false);
     }
 }
 
 void TerminalModeGuard::Restore() {
-    SetModes(FFd, FSaved);
+    SetModes(FFd, FSaved, false);
 }
 
 } // namespace pulmetra

@@ -1,6 +1,7 @@
 #include "terminal/TerminalScreen.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <poll.h>
 #include <string>
@@ -12,12 +13,8 @@ namespace pulmetra {
 
 namespace {
 
-constexpr std::string_view kClearLine = "\r\x1b[K";
-
-bool ColourWanted() {
-    const char* noColour = std::getenv("NO_COLOR");
-    return noColour == nullptr || *noColour == '\0';
-}
+// Where a status line stands unfinished, for EndStatusLineOnSignal.
+volatile std::sig_atomic_t gOpenLineFd = -1;
 
 // Whether fd takes more output within timeoutMs (-1: however long).
 bool WaitWritable(int fd, int timeoutMs) {
@@ -35,7 +32,7 @@ ScreenOutputs StandardScreenOutputs() {
     } else if (isatty(STDERR_FILENO) == 1) {
         outputs.statusFd = STDERR_FILENO;
     }
-    outputs.colour = outputs.statusFd != -1 && ColourWanted();
+    outputs.style = StatusLineStyle(std::getenv("TERM"), std::getenv("NO_COLOR"));
     return outputs;
 }
 
@@ -76,7 +73,15 @@ void TerminalScreen::UpdateWidth() {
 void TerminalScreen::EndStatusLine() {
     if (FStatusDrawn) {
         FStatusDrawn = false;
+        gOpenLineFd = -1;
         Write(FOutputs.statusFd, "\n");
+    }
+}
+
+void TerminalScreen::EndStatusLineOnSignal() {
+    const int fd = gOpenLineFd;
+    if (fd >= 0 && WaitWritable(fd, 0)) {
+        [[maybe_unused]] const ssize_t written = write(fd, "\n", 1);
     }
 }
 
@@ -88,8 +93,9 @@ void TerminalScreen::PrintLine(int fd, std::string_view line) {
     std::string bytes;
     if (FStatusDrawn && fd == FOutputs.statusFd) {
         // The status line gives way and comes back below at the next event.
-        bytes = kClearLine;
+        bytes = EraseStatusLine(FOutputs.style, FDrawnWidth);
         FStatusDrawn = false;
+        gOpenLineFd = -1;
     }
     bytes += line;
     bytes += '\n';
@@ -100,12 +106,19 @@ void TerminalScreen::Draw() {
     if (FOutputs.statusFd < 0 || !FStatusKnown) {
         return;
     }
-    Write(FOutputs.statusFd, RenderStatusLine(FStatus, FOutputs.colour, FColumns));
+    const RenderedLine line =
+        RenderStatusLine(FStatus, FOutputs.style, FColumns, FStatusDrawn ? FDrawnWidth : 0);
+    Write(FOutputs.statusFd, line.bytes);
+    FDrawnWidth = line.width;
     FStatusDrawn = true;
+    gOpenLineFd = FOutputs.statusFd;
 }
 
 void TerminalScreen::Write(int fd, std::string_view bytes) {
-    while (!bytes.empty() && FError == 0) {
+    if (FError != 0 && fd == FFailedFd) {
+        return;
+    }
+    while (!bytes.empty()) {
         // Once the user has asked to stop, a stalled terminal must not hold
         // the program up.
         if (FInterrupted && FInterrupted() && !WaitWritable(fd, 0)) {
@@ -118,7 +131,11 @@ void TerminalScreen::Write(int fd, std::string_view bytes) {
             // Someone else made the terminal non-blocking.
             WaitWritable(fd, -1);
         } else if (errno != EINTR) {
-            FError = errno;
+            if (FError == 0) {
+                FError = errno;
+                FFailedFd = fd;
+            }
+            return;
         }
     }
 }

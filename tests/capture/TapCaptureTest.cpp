@@ -163,12 +163,12 @@ TEST_F(TapCaptureTest, ClockSteppedBackKeepsTheSampleUntilTheLimitsAreExceeded) 
     TickAt(-60'000); // the clock was set back a minute
     FDisplay.Take();
     PollAt(-59'900);
-    EXPECT_EQ(FDisplay.Take(), Events{"timer 00:00:-59.-900"});
+    EXPECT_EQ(FDisplay.Take(), Events{"timer -00:00:59.900"});
     EXPECT_TRUE(FEngine->Capturing());
     PollAt(-57'999);
     EXPECT_FALSE(FEngine->Capturing());
     EXPECT_EQ(FDisplay.Take(),
-              (Events{"timer 00:-01:00.000", "normal", "| ", "| Single stroke sample, ignoring."}));
+              (Events{"timer -00:01:00.000", "normal", "| ", "| Single stroke sample, ignoring."}));
 }
 
 TEST_F(TapCaptureTest, ClockJumpingAcrossTheWholeRangeEndsTheSample) {

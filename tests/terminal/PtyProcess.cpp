@@ -1,7 +1,6 @@
 #include "tests/terminal/PtyProcess.h"
 
 #include "tests/support/ArgvArray.h"
-#include "tests/terminal/VirtualScreen.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -55,7 +54,7 @@ void Check(bool ok, const char* what) {
 } // namespace
 
 PtyProcess::PtyProcess(const Options& options) {
-    winsize size{24, 80, 0, 0};
+    winsize size{24, static_cast<unsigned short>(VirtualScreen::kColumns), 0, 0};
     Check(openpty(&FMaster, &FSlave, nullptr, nullptr, &size) == 0, "openpty");
     fcntl(FMaster, F_SETFD, FD_CLOEXEC);
     fcntl(FSlave, F_SETFD, FD_CLOEXEC);
@@ -124,9 +123,17 @@ void PtyProcess::Signal(int signal) const {
     kill(FPid, signal);
 }
 
-void PtyProcess::Resize(unsigned short columns) const {
+void PtyProcess::Resize(unsigned short columns) {
+    Drain(std::chrono::milliseconds(0));
+    FScreen.Resize(columns);
     const winsize size{24, columns, 0, 0};
     ioctl(FMaster, TIOCSWINSZ, &size);
+}
+
+int PtyProcess::PendingInput() const {
+    int count = 0;
+    ioctl(FSlave, FIONREAD, &count);
+    return count;
 }
 
 void PtyProcess::HangUp() {
@@ -140,12 +147,13 @@ const std::string& PtyProcess::Output() {
 }
 
 std::vector<std::string> PtyProcess::Screen() {
-    return VirtualScreen(Output());
+    Drain(std::chrono::milliseconds(0));
+    return FScreen.Lines();
 }
 
 bool PtyProcess::WaitForLastLine(std::string_view line) {
     return WaitUntil([&] {
-        const std::vector<std::string> screen = VirtualScreen(FOutput);
+        const std::vector<std::string> screen = FScreen.Lines();
         return !screen.empty() && screen.back() == line;
     });
 }
@@ -189,6 +197,7 @@ void PtyProcess::Drain(std::chrono::milliseconds wait) {
             return;
         }
         FOutput.append(buffer, static_cast<std::size_t>(count));
+        FScreen.Feed(std::string_view(buffer, static_cast<std::size_t>(count)));
         timeout = 0;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/terminal/VirtualScreen.h"
+
 #include <chrono>
 #include <csignal>
 #include <optional>
@@ -46,9 +48,14 @@ public:
     // One byte per poll down the poll pipe.
     void Polls(int count) const;
     void Signal(int signal) const;
-    void Resize(unsigned short columns) const;
+    // The screen the test reads follows, rewrapping its lines.
+    void Resize(unsigned short columns);
     // Closes the terminal's far end: the program's input ends.
     void HangUp();
+
+    pid_t Pid() const { return FPid; }
+    // Bytes typed but not yet read by anyone.
+    int PendingInput() const;
 
     // Everything the program has written so far.
     const std::string& Output();
@@ -85,6 +92,7 @@ private:
     bool FEnded = false;
     termios FModesBefore{};
     std::string FOutput;
+    VirtualScreen FScreen;
 };
 
 // The test's environment with its own terminal's locale and colour settings

@@ -19,13 +19,59 @@ TEST(StatusLineTest, TextShowsTheDisplaysAndTheTempoWhenThereIsOne) {
     EXPECT_EQ(StatusLineText(kCapturing), "00:00:01.800  Ticks: 4  101.7 ± 19.6 BPM");
 }
 
-TEST(StatusLineTest, GreenOnlyWhileCapturingAndWhenColourIsWanted) {
-    const std::string text = StatusLineText(kCapturing);
-    EXPECT_EQ(RenderStatusLine(kCapturing, true, 0), "\r\x1b[32m" + text + "\x1b[0m\x1b[K");
-    EXPECT_EQ(RenderStatusLine(kCapturing, false, 0), "\r" + text + "\x1b[K");
+TEST(StatusLineTest, StyleFollowsTermAndNoColor) {
+    const struct {
+        const char* term;
+        const char* noColour;
+        LineStyle style;
+    } cases[] = {
+        {"xterm-256color", nullptr, LineStyle::Colour},
+        {"vt100", "", LineStyle::Colour},
+        {"xterm", "1", LineStyle::Escapes},
+        {nullptr, nullptr, LineStyle::Plain},
+        {"", nullptr, LineStyle::Plain},
+        {"dumb", nullptr, LineStyle::Plain},
+        {"unknown", "", LineStyle::Plain},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StatusLineStyle(c.term, c.noColour), c.style)
+            << (c.term ? c.term : "unset") << " " << (c.noColour ? c.noColour : "unset");
+    }
+}
+
+TEST(StatusLineTest, RedrawnInPlaceWithEscapesOnlyWhereTheyAreTaken) {
+    const std::string text = StatusLineText(kCapturing); // 40 columns
     StatusLine idle = kCapturing;
     idle.green = false;
-    EXPECT_EQ(RenderStatusLine(idle, true, 0), "\r" + text + "\x1b[K");
+    const struct {
+        const char* name;
+        StatusLine status;
+        LineStyle style;
+        std::size_t columns;
+        std::size_t previousWidth;
+        std::string bytes;
+    } cases[] = {
+        {"green while capturing", kCapturing, LineStyle::Colour, 80, 0,
+         "\r\x1b[32m" + text + "\x1b[0m\x1b[J\r"},
+        {"idle", idle, LineStyle::Colour, 80, 0, "\r" + text + "\x1b[J\r"},
+        {"no colour", kCapturing, LineStyle::Escapes, 80, 60, "\r" + text + "\x1b[J\r"},
+        {"plain", kCapturing, LineStyle::Plain, 80, 0, "\r" + text + "\r"},
+        {"plain over a longer line", kCapturing, LineStyle::Plain, 80, 45, "\r" + text + "     \r"},
+        {"plain over a shorter line", kCapturing, LineStyle::Plain, 80, 30, "\r" + text + "\r"},
+        {"plain, blanks within the width", kCapturing, LineStyle::Plain, 43, 60,
+         "\r" + text + "  \r"},
+    };
+    for (const auto& c : cases) {
+        const RenderedLine line = RenderStatusLine(c.status, c.style, c.columns, c.previousWidth);
+        EXPECT_EQ(line.bytes, c.bytes) << c.name;
+        EXPECT_EQ(line.width, 40u) << c.name;
+    }
+}
+
+TEST(StatusLineTest, ErasedWithEscapesOrBlanks) {
+    EXPECT_EQ(EraseStatusLine(LineStyle::Colour, 40), "\r\x1b[J");
+    EXPECT_EQ(EraseStatusLine(LineStyle::Escapes, 40), "\r\x1b[J");
+    EXPECT_EQ(EraseStatusLine(LineStyle::Plain, 5), "\r     \r");
 }
 
 TEST(StatusLineTest, CutToLeaveTheLastColumnFree) {
@@ -33,17 +79,20 @@ TEST(StatusLineTest, CutToLeaveTheLastColumnFree) {
     const struct {
         std::size_t columns;
         std::string text;
+        std::size_t width;
     } cases[] = {
-        {0, "00:00:01.800  Ticks: 4  101.7 ± 19.6 BPM"},
-        {41, "00:00:01.800  Ticks: 4  101.7 ± 19.6 BPM"},
-        {40, "00:00:01.800  Ticks: 4  101.7 ± 19.6 BP"},
-        {32, "00:00:01.800  Ticks: 4  101.7 ±"},
-        {31, "00:00:01.800  Ticks: 4  101.7 "},
-        {1, ""},
+        {0, "00:00:01.800  Ticks: 4  101.7 ± 19.6 BPM", 40},
+        {41, "00:00:01.800  Ticks: 4  101.7 ± 19.6 BPM", 40},
+        {40, "00:00:01.800  Ticks: 4  101.7 ± 19.6 BP", 39},
+        {32, "00:00:01.800  Ticks: 4  101.7 ±", 31},
+        {31, "00:00:01.800  Ticks: 4  101.7 ", 30},
+        {10, "00:00:01.", 9},
+        {1, "", 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(RenderStatusLine(kCapturing, false, c.columns), "\r" + c.text + "\x1b[K")
-            << c.columns;
+        const RenderedLine line = RenderStatusLine(kCapturing, LineStyle::Escapes, c.columns, 0);
+        EXPECT_EQ(line.bytes, "\r" + c.text + "\x1b[J\r") << c.columns;
+        EXPECT_EQ(line.width, c.width) << c.columns;
     }
 }
 

@@ -91,7 +91,8 @@ TEST(TerminalPtyTest, KeysTickAndAFinishedSampleReportsAboveTheStatusLine) {
         "00:00:01.800  Ticks: 4",
     };
     EXPECT_EQ(program.Screen(), screen);
-    EXPECT_TRUE(program.Output().ends_with("\r00:00:01.800  Ticks: 4\x1b[K")) << "idle, not green";
+    EXPECT_TRUE(program.Output().ends_with("\r00:00:01.800  Ticks: 4\x1b[J\r"))
+        << "idle, not green";
 
     // A sample still running at quit goes without a report.
     program.Type("t");
@@ -121,6 +122,7 @@ TEST(TerminalPtyTest, TempoAndColourFollowTheEnvironment) {
         PtyProcess program(Simulated(c.environment));
         SCOPED_TRACE(c.statusLine);
         // Each step waits for the last: keys and polls come down two roads.
+        ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
         program.Type("t");
         ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 1"));
         program.Polls(5);
@@ -137,13 +139,76 @@ TEST(TerminalPtyTest, TempoAndColourFollowTheEnvironment) {
     }
 }
 
-TEST(TerminalPtyTest, ResizeCutsTheStatusLineToTheNewWidth) {
+// The lines of text as a screen columns wide shows them.
+Lines Wrapped(const Lines& lines, std::size_t columns) {
+    Lines rows;
+    for (const std::string& line : lines) {
+        for (std::size_t start = 0; start == 0 || start < line.size(); start += columns) {
+            std::string row = line.substr(start, columns);
+            row.erase(row.find_last_not_of(' ') + 1);
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+TEST(TerminalPtyTest, ResizeCutsTheStatusLineAndLeavesNoPiecesOfTheOldOne) {
     PtyProcess program(Simulated());
     ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
+    program.Type("t");
+    ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 1"));
+    program.Polls(5);
+    ASSERT_TRUE(program.WaitForLastLine("00:00:00.500  Ticks: 1"));
+    program.Type("t");
+    ASSERT_TRUE(program.WaitForLastLine("00:00:00.500  Ticks: 2"));
+    program.Polls(6);
+    ASSERT_TRUE(program.WaitForLastLine("00:00:01.100  Ticks: 2"));
+    program.Type("t");
+    ASSERT_TRUE(program.WaitForLastLine("00:00:01.100  Ticks: 3  109.1 ± 72.8 BPM"));
+
+    // The screen rewraps the 40 columns of the old line into four rows.
+    program.Resize(10);
+    ASSERT_TRUE(program.WaitForLastLine("00:00:01."));
+    EXPECT_EQ(program.Screen(), Wrapped({kHint, "00:00:01."}, 10));
     program.Resize(16);
-    EXPECT_TRUE(program.WaitForLastLine("00:00:00.000  T"));
+    ASSERT_TRUE(program.WaitForLastLine("00:00:01.100  T"));
+    program.Polls(1);
+    ASSERT_TRUE(program.WaitForLastLine("00:00:01.200  T"));
+    EXPECT_EQ(program.Screen(), Wrapped({kHint, "00:00:01.200  T"}, 16));
     program.Type("q");
     ExpectExit(program, 0);
+}
+
+TEST(TerminalPtyTest, TerminalWithoutEscapesShowsTheSameWithoutAny) {
+    // A finished sample, with the status line giving way to its report.
+    const auto session = [](PtyProcess& program) {
+        EXPECT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
+        program.Type("t");
+        EXPECT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 1"));
+        program.Polls(5);
+        EXPECT_TRUE(program.WaitForLastLine("00:00:00.500  Ticks: 1"));
+        program.Type("t");
+        EXPECT_TRUE(program.WaitForLastLine("00:00:00.500  Ticks: 2"));
+        program.Polls(21);
+        EXPECT_TRUE(program.WaitUntil([&] {
+            const Lines screen = program.Screen();
+            return screen.size() > 2 && screen.back() == "00:00:00.500  Ticks: 2";
+        }));
+        program.Type("q");
+        ExpectExit(program, 0);
+        ExpectModesAsBefore(program);
+        return program.Screen();
+    };
+    PtyProcess withEscapes(Simulated());
+    const Lines screen = session(withEscapes);
+    ASSERT_GT(screen.size(), 4u);
+    EXPECT_EQ(screen[2], "Finished sample:");
+    for (const char* term : {"TERM=dumb", "TERM=unknown", "TERM"}) {
+        SCOPED_TRACE(term);
+        PtyProcess program(Simulated({term}));
+        EXPECT_EQ(session(program), screen);
+        EXPECT_FALSE(Contains(program.Output(), "\x1b"));
+    }
 }
 
 TEST(TerminalPtyTest, EveryQuitGivesTheTerminalItsModesBack) {
@@ -176,7 +241,7 @@ TEST(TerminalPtyTest, EveryQuitGivesTheTerminalItsModesBack) {
         }
         ExpectExit(program, c.status);
         ExpectModesAsBefore(program);
-        EXPECT_TRUE(program.Output().ends_with("\x1b[K\r\n"))
+        EXPECT_TRUE(program.Output().ends_with("\x1b[J\r\r\n"))
             << "the status line is ended for the shell's prompt";
     }
 }
@@ -255,9 +320,12 @@ TEST(TerminalCommandTest, WithoutADisplayTheTerminalStandsInAfterSayingWhy) {
     PtyProcess program({{PULMETRA_BINARY}, Attach::ControllingTerminal, false, kNoDisplay});
     ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
     const Lines screen = program.Screen();
-    ASSERT_EQ(screen.size(), 3u);
+    ASSERT_GE(screen.size(), 3u);
     EXPECT_TRUE(screen[0].starts_with("pulmetra: ")) << screen[0];
-    EXPECT_EQ(screen[1], kHint);
+    EXPECT_EQ(screen[screen.size() - 2], kHint);
+    // The reason may be wider than the screen, but it is one line.
+    const std::string& output = program.Output();
+    EXPECT_EQ(std::count(output.begin(), output.begin() + output.find(kHint), '\n'), 1);
     program.Type("q");
     ExpectExit(program, 0);
     ExpectModesAsBefore(program);

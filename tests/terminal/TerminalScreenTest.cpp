@@ -67,28 +67,28 @@ const StatusLine kSecond{"00:00:00.100", "1", true, ""};
 TEST(TerminalScreenTest, LinesPrintAboveTheStatusLineWhichComesBackBelow) {
     Capture terminal;
     {
-        TerminalScreen screen({terminal.Fd(), terminal.Fd(), false});
+        TerminalScreen screen({terminal.Fd(), terminal.Fd(), LineStyle::Escapes});
         screen.PrintNotice("hint");
         screen.ShowStatus(kFirst);
         screen.PrintReportLine("");
         screen.PrintReportLine("Finished sample:");
         screen.ShowStatus(kSecond);
     }
-    EXPECT_EQ(VirtualScreen(terminal.Take()),
+    EXPECT_EQ(ScreenLines(terminal.Take()),
               (Lines{"hint", "", "Finished sample:", "00:00:00.100  Ticks: 1"}));
 }
 
 TEST(TerminalScreenTest, UnchangedStatusIsNotWrittenAgain) {
     Capture terminal;
-    TerminalScreen screen({terminal.Fd(), terminal.Fd(), false});
+    TerminalScreen screen({terminal.Fd(), terminal.Fd(), LineStyle::Escapes});
     screen.ShowStatus(kFirst);
     EXPECT_FALSE(terminal.Take().empty());
     screen.ShowStatus(kFirst);
     EXPECT_EQ(terminal.Take(), "");
     screen.ShowStatus(kSecond);
-    EXPECT_EQ(terminal.Take(), "\r00:00:00.100  Ticks: 1\x1b[K");
+    EXPECT_EQ(terminal.Take(), "\r00:00:00.100  Ticks: 1\x1b[J\r");
     screen.Redraw();
-    EXPECT_EQ(terminal.Take(), "\r00:00:00.100  Ticks: 1\x1b[K");
+    EXPECT_EQ(terminal.Take(), "\r00:00:00.100  Ticks: 1\x1b[J\r");
 }
 
 TEST(TerminalScreenTest, ReportsStayCleanWhenTheStatusLineIsElsewhereOrNowhere) {
@@ -96,7 +96,8 @@ TEST(TerminalScreenTest, ReportsStayCleanWhenTheStatusLineIsElsewhereOrNowhere) 
         Capture reports;
         Capture status;
         {
-            TerminalScreen screen({reports.Fd(), statusShown ? status.Fd() : -1, true});
+            TerminalScreen screen(
+                {reports.Fd(), statusShown ? status.Fd() : -1, LineStyle::Colour});
             screen.PrintNotice("hint");
             screen.ShowStatus(kFirst);
             screen.PrintReportLine("Tick count: 1");
@@ -104,7 +105,7 @@ TEST(TerminalScreenTest, ReportsStayCleanWhenTheStatusLineIsElsewhereOrNowhere) 
         }
         EXPECT_EQ(reports.Take(), "Tick count: 1\n") << statusShown;
         const Lines expected = statusShown ? Lines{"hint", "00:00:00.100  Ticks: 1"} : Lines{};
-        EXPECT_EQ(VirtualScreen(status.Take()), expected) << statusShown;
+        EXPECT_EQ(ScreenLines(status.Take()), expected) << statusShown;
     }
 }
 
@@ -115,7 +116,7 @@ TEST(TerminalScreenTest, WriteFailureIsKeptForTheLoop) {
     sigaction(SIGPIPE, &ignore, &previous);
     Capture gone;
     gone.CloseRead();
-    TerminalScreen screen({gone.Fd(), gone.Fd(), false});
+    TerminalScreen screen({gone.Fd(), gone.Fd(), LineStyle::Escapes});
     EXPECT_FALSE(screen.Failed());
     screen.PrintReportLine("Finished sample:");
     EXPECT_TRUE(screen.Failed());

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace pulmetra {
+
+// Puts /dev/null on whichever of standard input, output and error is closed,
+// opened the wrong way round: a descriptor the program opens later can then
+// never be taken for one of them, and reading the input or writing an
+// output still fails, with "Bad file descriptor", instead of reaching a
+// timer or a pipe of the program's own.
+void GuardStandardDescriptors();
+
+} // namespace pulmetra
