@@ -108,10 +108,11 @@ void TerminalScreen::Draw() {
     }
     const RenderedLine line =
         RenderStatusLine(FStatus, FOutputs.style, FColumns, FStatusDrawn ? FDrawnWidth : 0);
+    // Before the write: a signal may come the moment it is done.
+    gOpenLineFd = FOutputs.statusFd;
     Write(FOutputs.statusFd, line.bytes);
     FDrawnWidth = line.width;
     FStatusDrawn = true;
-    gOpenLineFd = FOutputs.statusFd;
 }
 
 void TerminalScreen::Write(int fd, std::string_view bytes) {

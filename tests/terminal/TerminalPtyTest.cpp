@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -243,6 +246,102 @@ TEST(TerminalPtyTest, EveryQuitGivesTheTerminalItsModesBack) {
         ExpectModesAsBefore(program);
         EXPECT_TRUE(program.Output().ends_with("\x1b[J\r\r\n"))
             << "the status line is ended for the shell's prompt";
+    }
+}
+
+// The one child of a process, such as the program a shell runs.
+pid_t OnlyChildOf(pid_t parent) {
+    const std::string task = std::to_string(parent);
+    std::ifstream children("/proc/" + task + "/task/" + task + "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
+// dash, unlike bash, leaves the terminal as a program that died left it.
+PtyProcess::Options UnderDash(const std::string& script,
+                              std::vector<std::string> environment = {}) {
+    return {{"/bin/dash", "-c", script, TERMINAL_DRIVER},
+            Attach::ControllingTerminal,
+            false,
+            std::move(environment)};
+}
+
+TEST(TerminalPtyTest, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
+    // Some of these dump core by default; the dumps would only litter.
+    rlimit savedCore{};
+    getrlimit(RLIMIT_CORE, &savedCore);
+    const rlimit noCore{0, savedCore.rlim_max};
+    setrlimit(RLIMIT_CORE, &noCore);
+    const int signals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGXCPU,
+                           SIGXFSZ, SIGABRT, SIGPOLL, SIGSYS,    SIGRTMIN, SIGRTMAX};
+    for (const int signal : signals) {
+        SCOPED_TRACE(strsignal(signal));
+        {
+            PtyProcess program(RealClock());
+            ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
+            program.Type("t");
+            ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 1"));
+            program.Signal(signal);
+            const auto ended = program.WaitForExit();
+            ASSERT_TRUE(ended) << "still running";
+            EXPECT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == signal)
+                << "wait status " << *ended;
+            ExpectModesAsBefore(program);
+        }
+        PtyProcess program(UnderDash(R"("$0"; echo "exit status $?")"));
+        ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
+        kill(OnlyChildOf(program.Pid()), signal);
+        const std::string status = "exit status " + std::to_string(128 + signal);
+        ASSERT_TRUE(program.WaitForLastLine(status));
+        ExpectExit(program, 0);
+        ExpectModesAsBefore(program);
+        // The status line is ended before the shell has its say.
+        const Lines screen = program.Screen();
+        ASSERT_GE(screen.size(), 3u);
+        EXPECT_EQ(screen[1], "00:00:00.000  Ticks: 0") << testing::PrintToString(program.Output());
+    }
+    setrlimit(RLIMIT_CORE, &savedCore);
+}
+
+TEST(TerminalPtyTest, QuitDiscardsTheRestOfAPaste) {
+    PtyProcess program(Simulated());
+    ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
+    std::string paste = "tt q\n";
+    for (int line = 0; line < 40; ++line) {
+        paste += "echo pasted >> paste.txt\n";
+    }
+    program.Type(paste);
+    ExpectExit(program, 0);
+    EXPECT_EQ(program.PendingInput(), 0);
+    ExpectModesAsBefore(program);
+}
+
+TEST(TerminalPtyTest, WriteFailureIsReportedOnALineOfItsOwnWithItsCause) {
+    const struct {
+        const char* redirection;
+        const char* error;
+    } cases[] = {
+        {">/dev/full", "pulmetra: cannot write to standard output: No space left on device"},
+        // Closed: the poll timer must not take its place.
+        {">&-", "pulmetra: cannot write to standard output: Bad file descriptor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.redirection);
+        // exec: the driver itself, with the poll pipe the shell passes on.
+        PtyProcess program(
+            {{"/bin/dash", "-c", std::string(R"(exec "$0" --poll-fd 3 )") + c.redirection,
+              TERMINAL_DRIVER},
+             Attach::ControllingTerminal,
+             true,
+             {}});
+        ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
+        program.Type("t");
+        ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 1"));
+        program.Polls(21);
+        ExpectExit(program, 1);
+        EXPECT_EQ(program.Screen(), (Lines{kHint, "00:00:00.000  Ticks: 1", c.error}));
+        ExpectModesAsBefore(program);
     }
 }
 
