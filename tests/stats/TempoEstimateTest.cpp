@@ -15,6 +15,7 @@ constexpr std::int64_t kStart = 13'400'000'000'000; // a plausible 21st-century 
 
 std::vector<std::int64_t> TicksAt(const std::vector<std::int64_t>& offsets) {
     std::vector<std::int64_t> times;
+    times.reserve(offsets.size());
     for (const std::int64_t offset : offsets) {
         times.push_back(kStart + offset);
     }
