@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,6 +118,54 @@ TEST_F(ReplayCommandTest, NoTimeStampsPrintNothing) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "");
+}
+
+// A reader on a pipe gets each report as soon as the input shows that its
+// sample has ended, while the writer still holds the pipe open.
+TEST_F(ReplayCommandTest, ReportsGoOutAsTheirSamplesEnd) {
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    std::vector<std::string> arguments = {PULMETRA_BINARY, "--replay", "-"};
+    std::vector<char*> argv = ArgvArray(arguments);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, PULMETRA_BINARY, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    close(output[1]);
+
+    const std::string first = "0\n600\n1150\n1800\n2350\n9000\n";
+    ASSERT_EQ(write(input[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    // The time stamp 9000 ends the first sample: its report comes before any
+    // more input. The timeout only keeps a broken build from hanging.
+    std::string received;
+    while (received.size() < kWorkedExample.size()) {
+        pollfd ready{output[0], POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 30'000), 1) << "no report while the input is open";
+        char buffer[4096];
+        const ssize_t count = read(output[0], buffer, sizeof buffer);
+        ASSERT_GT(count, 0);
+        received.append(buffer, static_cast<std::size_t>(count));
+    }
+    EXPECT_EQ(received, kWorkedExample);
+
+    close(input[1]);
+    char buffer[4096];
+    for (ssize_t count = 0; (count = read(output[0], buffer, sizeof buffer)) > 0;) {
+        received.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(output[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(received, kWorkedExample + "\nSingle stroke sample, ignoring.\n");
 }
 
 TEST_F(ReplayCommandTest, FileNamesAreUsedByteForByte) {
