@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -57,9 +58,16 @@ int Main(int argc, char* argv[]) {
         std::fprintf(stderr, "pulmetra: %s\nTry 'pulmetra --help' for more information.\n",
                      command.text.c_str());
         return ExitCode(ExitStatus::BadUsage);
-    case CommandLine::Mode::Replay:
-        return ExitCode(RunReplayCommand(command.replayPath, command.format,
-                                         EnvironmentDecimalSeparator(), STDOUT_FILENO, std::cerr));
+    case CommandLine::Mode::Replay: {
+        const ExitStatus status =
+            RunReplayCommand(command.replayPath, command.format, EnvironmentDecimalSeparator(),
+                             STDOUT_FILENO, std::cerr);
+        // Straight out, everything written: the exit handlers of the window's
+        // libraries, which a replay never uses, would touch some 2 MB of
+        // their pages and take the replay past its memory budget.
+        std::fflush(nullptr);
+        std::_Exit(ExitCode(status));
+    }
     case CommandLine::Mode::Terminal:
         return RunTerminalFrontEnd();
     case CommandLine::Mode::Window:
