@@ -29,7 +29,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         "Measure a tempo by tapping: press Tick (or T) on each beat.\n"
         "Without options, opens the window (X11 or Wayland); where no display can be\n"
         "opened, taps in the terminal instead. In the window, Ctrl+S or the report\n"
-        "area's context menu saves the reports to a text file."));
+        "area's context menu saves the reports to a text file.\n"
+        "Exit status: 0 done; 1 the program failed (output lost, out of memory);\n"
+        "2 wrong options, bad replay input or no display."));
     // Not addHelpOption(): its --help-all would list Qt's own options, which
     // this program does not take.
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
@@ -39,7 +41,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption replayOption(
         QStringLiteral("replay"),
         QStringLiteral("Replay the time stamps in <file> (one count of ms per line, - for standard "
-                       "input) and print the reports."),
+                       "input) and print each report as soon as its sample ends. A bad line stops "
+                       "it with an error after the reports so far; the sample in progress is not "
+                       "reported."),
         QStringLiteral("file"));
     parser.addOption(replayOption);
     const QCommandLineOption formatOption(
