@@ -11,7 +11,7 @@ namespace {
 
 // Large reads for speed; far above the longest line, so that a full buffer
 // always holds a whole line or proves one too long.
-constexpr std::size_t kBufferBytes = 64 * 1024;
+constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
 
 } // namespace
 

@@ -25,7 +25,7 @@ public:
     int Error() const { return FError; } // errno of the failed write
 
 private:
-    static constexpr std::size_t kFlushBytes = 64 * 1024;
+    static constexpr std::size_t kFlushBytes = std::size_t{64} * 1024;
 
     int FFd;
     int FError = 0;

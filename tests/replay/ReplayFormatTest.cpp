@@ -159,7 +159,7 @@ std::vector<Record> JsonRecords(const std::string& text,
         }
         records.push_back(record);
         std::vector<std::string> sampleLines;
-        for (const QJsonValue& line : json.value(QStringLiteral("lines")).toArray()) {
+        for (const auto& line : json.value(QStringLiteral("lines")).toArray()) {
             sampleLines.push_back(line.toString().toStdString());
         }
         lines.push_back(sampleLines);
@@ -246,9 +246,9 @@ void CheckAgainstText(const std::vector<Record>& records, const std::vector<Text
                 ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), bpm).ec,
                           std::errc{});
                 char rounded[64];
-                const auto end = std::to_chars(std::begin(rounded), std::end(rounded), bpm,
-                                               std::chars_format::fixed, 2)
-                                     .ptr;
+                auto* const end = std::to_chars(std::begin(rounded), std::end(rounded), bpm,
+                                                std::chars_format::fixed, 2)
+                                      .ptr;
                 std::string shownBpm(rounded, end);
                 shownBpm.replace(shownBpm.find('.'), 1, ",");
                 EXPECT_EQ(shownBpm, shown.at("bpm"));
