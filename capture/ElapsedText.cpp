@@ -1,8 +1,5 @@
 #include "capture/ElapsedText.h"
 
-#include <cinttypes>
-#include <cstdio>
-
 namespace pulmetra {
 
 std::string ElapsedText(std::int64_t elapsedMs) {
@@ -10,14 +7,27 @@ std::string ElapsedText(std::int64_t elapsedMs) {
     // In unsigned arithmetic so that the most negative span has a size too.
     const std::uint64_t size = negative ? 0 - static_cast<std::uint64_t>(elapsedMs)
                                         : static_cast<std::uint64_t>(elapsedMs);
-    const std::uint64_t hours = size / 3'600'000;
-    const std::uint64_t minutes = size / 60'000 % 60;
-    const std::uint64_t seconds = size / 1'000 % 60;
-    const std::uint64_t milliseconds = size % 1'000;
-    char text[64];
-    std::snprintf(text, sizeof text, "%s%.2" PRIu64 ":%.2" PRIu64 ":%.2" PRIu64 ".%.3" PRIu64,
-                  negative ? "-" : "", hours, minutes, seconds, milliseconds);
-    return text;
+    // Written from the right without printf, which was most of the cost of
+    // replaying millions of short samples.
+    char text[32];
+    char* start = text + sizeof text;
+    const auto digits = [&start](std::uint64_t value, int minDigits) {
+        do {
+            *--start = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (--minDigits > 0 || value > 0);
+    };
+    digits(size % 1'000, 3);
+    *--start = '.';
+    digits(size / 1'000 % 60, 2);
+    *--start = ':';
+    digits(size / 60'000 % 60, 2);
+    *--start = ':';
+    digits(size / 3'600'000, 2);
+    if (negative) {
+        *--start = '-';
+    }
+    return {start, text + sizeof text};
 }
 
 } // namespace pulmetra

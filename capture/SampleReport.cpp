@@ -16,11 +16,20 @@ std::string DeviationLine(std::string_view name, std::int32_t deviationMs,
 
 std::vector<std::string> SampleReportLines(const std::optional<SampleMeasures>& measures,
                                            std::string_view decimalSeparator) {
+    std::vector<std::string> lines;
+    SampleReportLines(measures, decimalSeparator, lines);
+    return lines;
+}
+
+void SampleReportLines(const std::optional<SampleMeasures>& measures,
+                       std::string_view decimalSeparator, std::vector<std::string>& lines) {
     if (!measures) {
-        return {"Single stroke sample, ignoring."};
+        lines.resize(1);
+        lines[0] = "Single stroke sample, ignoring.";
+        return;
     }
     constexpr std::size_t kBpmWidth = 3;
-    return {
+    lines = {
         "Finished sample:",
         "Length: " + std::to_string(measures->lengthMs) + " ms",
         "Tick count: " + std::to_string(measures->tickCount),

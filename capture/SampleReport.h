@@ -14,4 +14,9 @@ namespace pulmetra {
 std::vector<std::string> SampleReportLines(const std::optional<SampleMeasures>& measures,
                                            std::string_view decimalSeparator);
 
+// The same into lines, reusing their memory: a replay of millions of short
+// samples should not allocate for each.
+void SampleReportLines(const std::optional<SampleMeasures>& measures,
+                       std::string_view decimalSeparator, std::vector<std::string>& lines);
+
 } // namespace pulmetra

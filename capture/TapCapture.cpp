@@ -57,9 +57,14 @@ void TapCapture::StartSample() {
 }
 
 void TapCapture::ClearTicks() {
+    // A finished day-long sample should not hold its memory for the session;
+    // a short one leaves too little to be worth a new allocation per sample.
+    constexpr std::size_t kWorthShrinking = 4096;
+    const bool large = FTicks.size() > kWorthShrinking;
     FTicks.clear();
-    // A finished day-long sample should not hold its memory for the session.
-    FTicks.shrink_to_fit();
+    if (large) {
+        FTicks.shrink_to_fit();
+    }
     FFirstTick = nullptr;
     FLastTick = nullptr;
 }
@@ -78,7 +83,8 @@ void TapCapture::FinishSample() {
 void TapCapture::ReportSample() {
     const auto measures = MeasureSample(FTicks, &TTick::FTime);
     FDisplay.AppendReportLine("");
-    for (const std::string& line : SampleReportLines(measures, FDecimalSeparator)) {
+    SampleReportLines(measures, FDecimalSeparator, FReportLines);
+    for (const std::string& line : FReportLines) {
         FDisplay.AppendReportLine(line);
     }
     if (FObserver != nullptr) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pulmetra {
 
@@ -65,6 +66,8 @@ private:
     TickList FTicks;
     const TTick* FFirstTick = nullptr;
     const TTick* FLastTick = nullptr;
+
+    std::vector<std::string> FReportLines; // kept for their memory only
 };
 
 } // namespace pulmetra

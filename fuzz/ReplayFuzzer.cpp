@@ -9,7 +9,6 @@
 #include "replay/TimeStampParser.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -56,9 +55,10 @@ std::int64_t ReferenceTimeStamp(std::string_view text) {
     return value;
 }
 
-// Splits the bytes as the replay command's getline loop does, feeding each
-// line to the parser; false at the first fault.
-bool Parse(std::string_view bytes, TimeStampParser& parser) {
+// Splits the bytes into lines as the replay command's reader does, feeding
+// each line to the parser and keeping its time stamps; false at the first
+// fault.
+bool Parse(std::string_view bytes, TimeStampParser& parser, std::vector<std::int64_t>& stamps) {
     std::size_t lineNumber = 0;
     while (!bytes.empty()) {
         const auto end = bytes.find('\n');
@@ -66,23 +66,24 @@ bool Parse(std::string_view bytes, TimeStampParser& parser) {
         bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
         ++lineNumber;
 
-        const std::size_t kept = parser.TimeStamps().size();
-        if (const auto fault = parser.AddLine(line)) {
-            // The fault becomes one line of an error message.
-            Require(fault->line == lineNumber && !fault->message.empty());
-            Require(std::all_of(fault->message.begin(), fault->message.end(), [](char c) {
-                return std::isprint(static_cast<unsigned char>(c)) != 0;
+        const ParsedLine parsed = parser.AddLine(line);
+        if (const auto& fault = parsed.fault) {
+            // The fault becomes one line of an error message, with no
+            // control character in it.
+            Require(!parsed.timeStamp && fault->line == lineNumber && !fault->message.empty());
+            Require(std::none_of(fault->message.begin(), fault->message.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
             }));
             return false;
         }
         const std::string_view text = Trimmed(line);
         if (text.empty() || text.front() == '#') {
-            Require(parser.TimeStamps().size() == kept);
+            Require(!parsed.timeStamp);
             continue;
         }
-        Require(parser.TimeStamps().size() == kept + 1);
-        Require(parser.TimeStamps().back() == ReferenceTimeStamp(text));
-        Require(kept == 0 || parser.TimeStamps()[kept - 1] <= parser.TimeStamps().back());
+        Require(parsed.timeStamp && *parsed.timeStamp == ReferenceTimeStamp(text));
+        Require(stamps.empty() || stamps.back() <= *parsed.timeStamp);
+        stamps.push_back(*parsed.timeStamp);
     }
     return true;
 }
@@ -222,10 +223,10 @@ int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
         return 0;
     }
     TimeStampParser parser;
-    if (!Parse(std::string_view(reinterpret_cast<const char*>(data), size), parser)) {
+    std::vector<std::int64_t> timeStamps;
+    if (!Parse(std::string_view(reinterpret_cast<const char*>(data), size), parser, timeStamps)) {
         return 0;
     }
-    const std::vector<std::int64_t>& timeStamps = parser.TimeStamps();
     const std::vector<std::string> replayed = ReplayReportLines(timeStamps, ".");
     if (timeStamps.empty()) {
         Require(replayed.empty());

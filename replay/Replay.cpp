@@ -1,14 +1,19 @@
 #include "replay/Replay.h"
 
-#include "capture/CaptureDisplay.h"
-#include "capture/TapCapture.h"
-
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace pulmetra {
 
 namespace {
+
+constexpr std::int64_t kPollInterval = TapCapture::kPollIntervalMs;
+
+// The first poll at or after the given offset from the first time stamp.
+std::int64_t FirstPollFrom(std::int64_t offset) {
+    return (offset + kPollInterval - 1) / kPollInterval * kPollInterval;
+}
 
 class ReportCollector final : public CaptureDisplay {
 public:
@@ -20,49 +25,73 @@ public:
     std::vector<std::string> FLines;
 };
 
-constexpr std::int64_t kPollInterval = TapCapture::kPollIntervalMs;
+} // namespace
 
-// The first poll at or after the given offset from the first time stamp.
-std::int64_t FirstPollFrom(std::int64_t offset) {
-    return (offset + kPollInterval - 1) / kPollInterval * kPollInterval;
+Replay::Replay(CaptureDisplay& display, SampleObserver* observer, std::string decimalSeparator)
+    : FEngine(
+          display, [this] { return FNow; }, std::move(decimalSeparator)) {
+    FEngine.SetObserver(observer);
 }
 
-} // namespace
+void Replay::Tap(std::int64_t timeStamp) {
+    if (!FStarted) {
+        FStarted = true;
+        FStart = timeStamp;
+        FNextPoll = kPollInterval;
+    }
+    const std::int64_t offset = timeStamp - FStart;
+    PollBefore(offset);
+    if (!FEngine.Capturing()) {
+        // Polls while idle do nothing: skip them, however long the pause.
+        FNextPoll = std::max(FNextPoll, FirstPollFrom(offset));
+    }
+    FNow = timeStamp;
+    FEngine.TickCommand(timeStamp);
+}
+
+void Replay::Finish() {
+    // The gap limit ends the last sample within a few polls.
+    PollBefore(std::numeric_limits<std::int64_t>::max());
+}
+
+void Replay::PollBefore(std::int64_t offset) {
+    while (FEngine.Capturing() && FNextPoll < offset) {
+        // The polls before the first one that can end the sample only show
+        // the elapsed time, which no one sees here: skip them.
+        const std::int64_t ending = FirstEndingPoll();
+        if (ending >= offset) {
+            FNextPoll = FirstPollFrom(offset);
+            return;
+        }
+        FNextPoll = std::max(FNextPoll, ending);
+        FNow = FStart + FNextPoll;
+        FEngine.TimerPoll();
+        FNextPoll += kPollInterval;
+    }
+}
+
+// The first poll that finds the gap since the last tick, or the span since
+// the first, over its limit.
+std::int64_t Replay::FirstEndingPoll() const {
+    const std::int64_t first = FEngine.FirstTick()->FTime - FStart;
+    const std::int64_t last = FEngine.LastTick()->FTime - FStart;
+    const std::int64_t afterGap = last + TapCapture::kMaxGapMs + 1;
+    // Compared as spans, so that a sample near the end of the range cannot
+    // overflow a limit it is nowhere near.
+    if (last - first >= TapCapture::kMaxSpanMs - TapCapture::kMaxGapMs) {
+        return FirstPollFrom(std::min(afterGap, first + TapCapture::kMaxSpanMs + 1));
+    }
+    return FirstPollFrom(afterGap);
+}
 
 std::vector<std::string> ReplayReportLines(std::span<const std::int64_t> timeStamps,
                                            const std::string& decimalSeparator) {
     ReportCollector collector;
-    if (timeStamps.empty()) {
-        return {};
-    }
-    // Times are kept as offsets from the first time stamp, which the parser
-    // has checked to fit, with room for the closing polls.
-    const std::int64_t start = timeStamps.front();
-    std::int64_t now = start;
-    TapCapture engine(
-        collector, [&now] { return now; }, decimalSeparator);
-
-    std::int64_t nextPoll = kPollInterval;
-    const auto pollWhileCapturingUntil = [&](std::int64_t before) {
-        while (engine.Capturing() && nextPoll < before) {
-            now = start + nextPoll;
-            engine.TimerPoll();
-            nextPoll += kPollInterval;
-        }
-    };
-
+    Replay replay(collector, nullptr, decimalSeparator);
     for (const std::int64_t timeStamp : timeStamps) {
-        const std::int64_t offset = timeStamp - start;
-        pollWhileCapturingUntil(offset);
-        if (!engine.Capturing()) {
-            // Polls while idle do nothing: skip them, however long the pause.
-            nextPoll = std::max(nextPoll, FirstPollFrom(offset));
-        }
-        now = timeStamp;
-        engine.TickCommand();
+        replay.Tap(timeStamp);
     }
-    // The gap limit ends the last sample within a few polls.
-    pollWhileCapturingUntil(std::numeric_limits<std::int64_t>::max());
+    replay.Finish();
     return std::move(collector.FLines);
 }
 

@@ -1,88 +1,116 @@
 #include "replay/ReplayCommand.h"
 
+#include "capture/EchoedText.h"
+#include "replay/LineReader.h"
 #include "replay/Replay.h"
+#include "replay/ReportWriter.h"
 #include "replay/TimeStampParser.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <new>
 #include <ostream>
+#include <unistd.h>
 
 namespace pulmetra {
 
 namespace {
 
-constexpr int kBadInput = 2;
-constexpr int kOutputFailed = 1;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-struct LineBuffer {
-    ~LineBuffer() { std::free(data); }
-    char* data = nullptr;
-    std::size_t capacity = 0;
-};
-
-// Feeds every line of the file to the parser; the first fault stops it.
-std::optional<InputFault> ParseFile(std::FILE* file, TimeStampParser& parser) {
-    LineBuffer buffer;
-    errno = 0;
-    ssize_t length = 0;
-    while ((length = getline(&buffer.data, &buffer.capacity, file)) >= 0) {
-        std::string_view line(buffer.data, static_cast<std::size_t>(length));
-        if (line.ends_with('\n')) {
-            line.remove_suffix(1);
-        }
-        if (auto fault = parser.AddLine(line)) {
-            return fault;
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : FFd(fd) {}
+    ~FileDescriptor() {
+        if (FFd >= 0) {
+            close(FFd);
         }
     }
-    if (std::ferror(file) != 0) {
-        return InputFault{0, std::string("cannot read: ") + std::strerror(errno)};
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int Get() const { return FFd; }
+
+private:
+    int FFd;
+};
+
+struct ReplayFault {
+    InputFault fault;
+    ExitStatus status = ExitStatus::BadUsage;
+};
+
+// Reads the whole input into the replay; the first fault stops it.
+std::optional<ReplayFault> ReplayInput(int fd, ReportFormat format, ReportOutput& output,
+                                       const std::string& decimalSeparator) {
+    TimeStampParser parser;
+    try {
+        const std::unique_ptr<ReportWriter> writer = MakeReportWriter(format, output);
+        Replay replay(*writer, writer.get(), decimalSeparator);
+        LineReader reader(fd, [&output] { output.Flush(); });
+        for (;;) {
+            const LineReader::Result read = reader.Next();
+            switch (read.kind) {
+            case LineReader::Result::Kind::End:
+                replay.Finish();
+                writer->InputEnded();
+                return std::nullopt;
+            case LineReader::Result::Kind::TooLong:
+                return ReplayFault{{parser.LineNumber() + 1, "line too long"}};
+            case LineReader::Result::Kind::ReadError:
+                return ReplayFault{{parser.LineNumber() + 1,
+                                    std::string("cannot read: ") + std::strerror(read.error)}};
+            case LineReader::Result::Kind::Line:
+                break;
+            }
+            ParsedLine parsed = parser.AddLine(read.line);
+            if (parsed.fault) {
+                return ReplayFault{std::move(*parsed.fault)};
+            }
+            if (parsed.timeStamp) {
+                replay.Tap(*parsed.timeStamp);
+                if (output.Failed()) {
+                    return std::nullopt; // reported by the caller
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // A sample too long for the memory there is: the program's limit,
+        // not a fault of the input.
+        return ReplayFault{{parser.LineNumber(), "out of memory"}, ExitStatus::Failure};
     }
-    return std::nullopt;
 }
 
 } // namespace
 
-int RunReplayCommand(const std::string& path, const std::string& decimalSeparator,
-                     std::ostream& out, std::ostream& err) {
+ExitStatus RunReplayCommand(const std::string& path, ReportFormat format,
+                            const std::string& decimalSeparator, int outFd, std::ostream& err) {
     const bool fromStdin = path == "-";
-    const std::string name = fromStdin ? "standard input" : path;
-    const auto reportFault = [&](const InputFault& fault) {
-        err << "pulmetra: " << name;
-        if (fault.line > 0) {
-            err << ':' << fault.line;
-        }
-        err << ": " << fault.message << '\n';
-        return kBadInput;
-    };
+    const std::string name = fromStdin ? "standard input" : EchoedText(path);
 
-    FileHandle opened;
-    if (!fromStdin) {
-        opened.reset(std::fopen(path.c_str(), "r"));
-        if (!opened) {
-            return reportFault({0, std::string("cannot open: ") + std::strerror(errno)});
-        }
-    }
-    TimeStampParser parser;
-    if (auto fault = ParseFile(fromStdin ? stdin : opened.get(), parser)) {
-        return reportFault(*fault);
+    const FileDescriptor opened(fromStdin ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fromStdin && opened.Get() < 0) {
+        err << "pulmetra: " << name << ": cannot open: " << std::strerror(errno) << '\n';
+        return ExitStatus::BadUsage;
     }
 
-    for (const std::string& line : ReplayReportLines(parser.TimeStamps(), decimalSeparator)) {
-        out << line << '\n';
+    ReportOutput output(outFd);
+    const std::optional<ReplayFault> fault =
+        ReplayInput(fromStdin ? STDIN_FILENO : opened.Get(), format, output, decimalSeparator);
+    // The reports of the samples that ended before any fault go out first.
+    if (!output.Flush()) {
+        err << "pulmetra: cannot write the report: " << std::strerror(output.Error()) << '\n';
+        return ExitStatus::Failure;
     }
-    if (!out.flush()) {
-        err << "pulmetra: cannot write the report\n";
-        return kOutputFailed;
+    if (!fault) {
+        return ExitStatus::Success;
     }
-    return 0;
+    err << "pulmetra: " << name;
+    if (fault->fault.line > 0) {
+        err << ':' << fault->fault.line;
+    }
+    err << ": " << fault->fault.message << '\n';
+    return fault->status;
 }
 
 } // namespace pulmetra

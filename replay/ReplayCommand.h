@@ -1,15 +1,20 @@
 #pragma once
 
+#include "capture/ExitStatus.h"
+#include "replay/ReportFormat.h"
+
 #include <iosfwd>
 #include <string>
 
 namespace pulmetra {
 
 // `--replay PATH` ("-" for standard input): replays the recorded time stamps
-// and writes the report lines to out, or one error line to err and nothing to
-// out. Returns the exit status: 0, 1 when out cannot be written, 2 for bad
-// input.
-int RunReplayCommand(const std::string& path, const std::string& decimalSeparator,
-                     std::ostream& out, std::ostream& err);
+// and writes each sample's report to outFd as soon as the input shows that
+// the sample has ended. The path is used byte for byte. On a fault, one error
+// line goes to err after the reports already written; the sample in progress
+// is not reported. Bad input is BadUsage; an output that cannot be written,
+// or memory that runs out, Failure.
+ExitStatus RunReplayCommand(const std::string& path, ReportFormat format,
+                            const std::string& decimalSeparator, int outFd, std::ostream& err);
 
 } // namespace pulmetra

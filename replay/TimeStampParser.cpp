@@ -1,9 +1,9 @@
 #include "replay/TimeStampParser.h"
 
+#include "capture/EchoedText.h"
 #include "capture/TapCapture.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <limits>
 
@@ -35,52 +35,47 @@ std::string_view Trimmed(std::string_view text) {
 
 // The text as it can safely go into a one-line message.
 std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    for (const char c : text.substr(0, kQuotedTextLimit)) {
-        quoted += std::isprint(static_cast<unsigned char>(c)) != 0 ? c : '?';
-    }
-    if (text.size() > kQuotedTextLimit) {
-        quoted += "...";
-    }
-    return quoted + "\"";
+    return "\"" + EchoedText(text, kQuotedTextLimit) + "\"";
 }
 
 } // namespace
 
-std::optional<InputFault> TimeStampParser::AddLine(std::string_view line) {
+ParsedLine TimeStampParser::AddLine(std::string_view line) {
     ++FLineNumber;
     const std::string_view text = Trimmed(line);
     if (text.empty() || text.front() == '#') {
-        return std::nullopt;
+        return {};
     }
     const bool hasSign = text.front() == '+' || text.front() == '-';
     const std::string_view digits = text.substr(hasSign ? 1 : 0);
     if (digits.empty() || !std::all_of(digits.begin(), digits.end(), IsDigit)) {
-        return InputFault{FLineNumber, "not a time stamp in ms: " + Quoted(text)};
+        return {{}, InputFault{FLineNumber, "not a time stamp in ms: " + Quoted(text)}};
     }
     // from_chars takes a minus sign but no plus.
     const std::string_view number = text.front() == '+' ? digits : text;
     std::int64_t timeStamp = 0;
     if (std::from_chars(number.data(), number.data() + number.size(), timeStamp).ec !=
         std::errc{}) {
-        return InputFault{FLineNumber, "time stamp out of range"};
+        return {{}, InputFault{FLineNumber, "time stamp out of range"}};
     }
     if (auto problem = CheckTimeStamp(timeStamp)) {
-        return InputFault{FLineNumber, std::move(*problem)};
+        return {{}, InputFault{FLineNumber, std::move(*problem)}};
     }
-    FTimeStamps.push_back(timeStamp);
-    return std::nullopt;
+    if (!FFirst) {
+        FFirst = timeStamp;
+    }
+    FLast = timeStamp;
+    return {timeStamp, {}};
 }
 
 std::optional<std::string> TimeStampParser::CheckTimeStamp(std::int64_t timeStamp) const {
-    if (!FTimeStamps.empty() && timeStamp < FTimeStamps.back()) {
+    if (FLast && timeStamp < *FLast) {
         return "time stamp goes backwards";
     }
     std::int64_t sinceFirst = 0;
     if (timeStamp > kLatestTime ||
-        (!FTimeStamps.empty() &&
-         (__builtin_sub_overflow(timeStamp, FTimeStamps.front(), &sinceFirst) ||
-          sinceFirst > kLatestTime))) {
+        (FFirst &&
+         (__builtin_sub_overflow(timeStamp, *FFirst, &sinceFirst) || sinceFirst > kLatestTime))) {
         return "time stamp out of range";
     }
     return std::nullopt;

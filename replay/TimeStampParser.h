@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace pulmetra {
 
@@ -15,22 +14,28 @@ struct InputFault {
     std::string message;
 };
 
+struct ParsedLine {
+    std::optional<std::int64_t> timeStamp; // none for a blank or comment line
+    std::optional<InputFault> fault;
+};
+
 // Reads recorded time stamps line by line: one signed 64-bit count of ms per
 // line, white space around it allowed, blank lines and #-comments skipped.
 // Rejects a decreasing time stamp, and any whose distance from the first, or
-// the polls needed to end its sample, would not fit in 64 bits.
+// the polls needed to end its sample, would not fit in 64 bits. Keeps only
+// the first and the last time stamp, so any length of input can stream.
 class TimeStampParser {
 public:
-    // The fault of this line, if any; the parser keeps the line otherwise.
-    std::optional<InputFault> AddLine(std::string_view line);
+    ParsedLine AddLine(std::string_view line);
 
-    const std::vector<std::int64_t>& TimeStamps() const { return FTimeStamps; }
+    std::size_t LineNumber() const { return FLineNumber; }
 
 private:
     std::optional<std::string> CheckTimeStamp(std::int64_t timeStamp) const;
 
     std::size_t FLineNumber = 0;
-    std::vector<std::int64_t> FTimeStamps;
+    std::optional<std::int64_t> FFirst;
+    std::optional<std::int64_t> FLast;
 };
 
 } // namespace pulmetra

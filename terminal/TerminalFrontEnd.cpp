@@ -1,6 +1,7 @@
 #include "terminal/TerminalFrontEnd.h"
 
 #include "capture/EnvironmentLocale.h"
+#include "capture/ExitStatus.h"
 #include "terminal/IntervalTimer.h"
 #include "terminal/SignalPipe.h"
 #include "terminal/StandardDescriptors.h"
@@ -20,9 +21,6 @@
 namespace pulmetra {
 
 namespace {
-
-constexpr int kFaultStatus = 1;
-constexpr int kUsageStatus = 2;
 
 LoopEnd RunOnTerminal(Clock clock, PollSource& polls) {
     // Caught before the modes change, so that no signal can end the process
@@ -50,7 +48,7 @@ template <typename Body> int Finish(const Body& body) {
     try {
         end = body();
     } catch (const std::exception& error) {
-        end = LoopEnd{kFaultStatus, error.what()};
+        end = LoopEnd{ExitCode(ExitStatus::Failure), error.what()};
     }
     // Only now, with the terminal as it was, so that the message stands on
     // a line of its own.
@@ -65,7 +63,7 @@ template <typename Body> int Finish(const Body& body) {
 int RunTerminalFrontEnd(Clock clock, PollSource& polls) {
     GuardStandardDescriptors();
     if (!InputIsTerminal()) {
-        return kUsageStatus;
+        return ExitCode(ExitStatus::BadUsage);
     }
     return Finish([&] { return RunOnTerminal(std::move(clock), polls); });
 }
@@ -74,7 +72,7 @@ int RunTerminalFrontEnd() {
     // Before the timer takes a descriptor that standard output left free.
     GuardStandardDescriptors();
     if (!InputIsTerminal()) {
-        return kUsageStatus;
+        return ExitCode(ExitStatus::BadUsage);
     }
     return Finish([] {
         IntervalTimer timer{std::chrono::milliseconds(TapCapture::kPollIntervalMs)};

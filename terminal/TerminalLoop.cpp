@@ -1,5 +1,7 @@
 #include "terminal/TerminalLoop.h"
 
+#include "capture/ExitStatus.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -11,8 +13,8 @@ namespace pulmetra {
 
 namespace {
 
-constexpr int kQuitStatus = 0;
-constexpr int kFaultStatus = 1;
+constexpr int kQuitStatus = ExitCode(ExitStatus::Success);
+constexpr int kFaultStatus = ExitCode(ExitStatus::Failure);
 // As a shell reports a process ended by a signal.
 constexpr int kSignalStatusBase = 128;
 

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <QString>
+#include "replay/ReportFormat.h"
+
 #include <QStringList>
+#include <string>
 
 namespace pulmetra {
 
@@ -10,12 +12,19 @@ struct CommandLine {
     enum class Mode { Window, Replay, Terminal, Help, Version, Error };
 
     Mode mode = Mode::Window;
-    QString replayPath; // Replay: the file, "-" for standard input
-    QString text;       // Help, Version: what to print; Error: the message
+    std::string replayPath; // Replay: the file byte for byte, "-" for standard input
+    ReportFormat format = ReportFormat::Text;
+    std::string text; // Help, Version: what to print; Error: the message, safe to echo
 };
 
-// Reads the arguments (program name first) without needing an application
-// object, so that the replay and terminal paths never touch a display.
+// The arguments with each byte as one character (Latin-1), so that Qt's
+// parser can read the options while any file name, whatever its encoding,
+// comes back byte for byte.
+QStringList ArgumentsFromBytes(int argc, const char* const argv[]);
+
+// Reads the arguments (program name first, as ArgumentsFromBytes gives
+// them) without needing an application object, so that the replay and
+// terminal paths never touch a display.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
 } // namespace pulmetra

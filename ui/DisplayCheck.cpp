@@ -1,7 +1,12 @@
 #include "ui/DisplayCheck.h"
 
+#include "capture/EchoedText.h"
+
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -72,18 +77,38 @@ std::optional<std::string> ProbeWayland(const std::string& display) {
     return std::nullopt;
 }
 
-bool WaylandPluginInstalled() {
-    QStringList directories =
+// Reads the keys from each plugin's metadata, as Qt matches them, without
+// loading any plugin.
+bool PlatformPluginInstalled(const std::string& platform) {
+    // Where Qt looks: the platform plugin folder it is given, and the
+    // platforms folder of each plugin folder.
+    QStringList directories = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH")
+                                  .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QStringList pluginDirectories =
         qEnvironmentVariable("QT_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    directories << QLibraryInfo::path(QLibraryInfo::PluginsPath);
-    return std::ranges::any_of(directories, [](const QString& directory) {
-        const QDir platforms(directory + QStringLiteral("/platforms"));
-        return !platforms.entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty();
+    pluginDirectories << QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    for (const QString& directory : pluginDirectories) {
+        directories << directory + QStringLiteral("/platforms");
+    }
+    const QString wanted = QString::fromLocal8Bit(platform.c_str());
+    return std::ranges::any_of(directories, [&wanted](const QString& directory) {
+        const QDir platforms(directory);
+        return std::ranges::any_of(platforms.entryList(QDir::Files), [&](const QString& file) {
+            const QJsonArray keys = QPluginLoader(platforms.filePath(file))
+                                        .metaData()
+                                        .value(QStringLiteral("MetaData"))
+                                        .toObject()
+                                        .value(QStringLiteral("Keys"))
+                                        .toArray();
+            return std::ranges::any_of(keys, [&wanted](const QJsonValue& key) {
+                return key.toString().compare(wanted, Qt::CaseInsensitive) == 0;
+            });
+        });
     });
 }
 
 std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
+    return "'" + EchoedText(text) + "'";
 }
 
 } // namespace
@@ -118,19 +143,30 @@ DisplayCheckResult CheckDisplay(const DisplayEnvironment& environment) {
     };
 
     if (!platform.empty()) {
-        // Several platforms to try in turn, or one that needs no display
-        // server (offscreen, vnc, eglfs, ...): Qt's own business.
-        if (platform.find(';') != std::string::npos) {
-            return {};
+        // Qt tries the platforms of a list in turn and aborts when none
+        // starts: find the first that can, and ask Qt for that one alone.
+        std::string problems;
+        std::size_t start = 0;
+        for (bool first = true; start <= platform.size(); first = false) {
+            const std::size_t end = std::min(platform.find(';', start), platform.size());
+            const std::string entry = platform.substr(start, end - start);
+            start = end + 1;
+            const std::string name = entry.substr(0, entry.find(':'));
+            std::optional<std::string> problem;
+            if (!environment.platformPluginInstalled(name)) {
+                problem = "Qt has no platform plugin " + Quoted(name);
+            } else if (name == "xcb") {
+                problem = checkX();
+            } else if (name.rfind("wayland", 0) == 0) {
+                problem = checkWayland();
+            }
+            // Any other (offscreen, vnc, eglfs, ...) needs no display server.
+            if (!problem) {
+                return {std::nullopt, first ? std::string() : entry};
+            }
+            problems += (problems.empty() ? "" : ", and ") + *problem;
         }
-        const std::string name = platform.substr(0, platform.find(':'));
-        if (name == "xcb") {
-            return {checkX(), {}};
-        }
-        if (name.rfind("wayland", 0) == 0) {
-            return {checkWayland(), {}};
-        }
-        return {};
+        return {problems, {}};
     }
 
     if (xDisplay.empty() && waylandDisplay.empty() && !waylandSocket) {
@@ -149,7 +185,7 @@ DisplayCheckResult CheckDisplay(const DisplayEnvironment& environment) {
         if (auto waylandProblem = checkWayland()) {
             return {xProblem ? *xProblem + ", and " + *waylandProblem : *waylandProblem, {}};
         }
-        if (!environment.waylandPluginInstalled()) {
+        if (!environment.platformPluginInstalled("wayland")) {
             return {"the Wayland display answers, but Qt's Wayland platform plugin is not "
                     "installed" +
                         (xProblem ? ", and " + *xProblem : std::string()),
@@ -172,7 +208,7 @@ DisplayEnvironment SystemDisplayEnvironment(std::chrono::milliseconds timeout) {
     environment.probeWayland = [timeout](const std::string& display) {
         return WithTimeout([display] { return ProbeWayland(display); }, timeout);
     };
-    environment.waylandPluginInstalled = &WaylandPluginInstalled;
+    environment.platformPluginInstalled = &PlatformPluginInstalled;
     return environment;
 }
 

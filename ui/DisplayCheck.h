@@ -26,8 +26,8 @@ struct DisplayEnvironment {
     std::function<std::optional<std::string>(const std::string& display)> probeX;
     // Connects to the Wayland display of that name: empty when it answers, else why not.
     std::function<std::optional<std::string>(const std::string& display)> probeWayland;
-    // Whether Qt's Wayland platform plugin is installed.
-    std::function<bool()> waylandPluginInstalled;
+    // Whether a Qt platform plugin of that name (xcb, wayland, ...) is installed.
+    std::function<bool(const std::string& platform)> platformPluginInstalled;
 };
 
 // The decision, on any environment.

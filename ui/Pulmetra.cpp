@@ -1,29 +1,30 @@
 #include "capture/EnvironmentLocale.h"
+#include "capture/ExitStatus.h"
 #include "replay/ReplayCommand.h"
 #include "terminal/TerminalFrontEnd.h"
 #include "ui/CommandLine.h"
 #include "ui/RunWindow.h"
 
 #include <QCoreApplication>
-#include <QStringList>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <string>
+#include <unistd.h>
 
 namespace pulmetra {
 namespace {
 
-constexpr int kUsageError = 2;
-
-QStringList ArgumentsFrom(int argc, char* argv[]) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+// A lost write is a failure, not a quiet success.
+ExitStatus PrintOut(const std::string& text, const char* what) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "pulmetra: cannot write the %s: %s\n", what, std::strerror(errno));
+        return ExitStatus::Failure;
     }
-    return arguments;
-}
-
-void Print(std::FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    return ExitStatus::Success;
 }
 
 // Without a display, a terminal stands in for the window where there is one.
@@ -38,7 +39,7 @@ int RunWindowOrTerminal(int& argc, char* argv[]) {
         return RunTerminalFrontEnd();
     }
     std::fprintf(stderr, "pulmetra: %s\n", NoDisplayMessage(*display.problem).c_str());
-    return kUsageError;
+    return ExitCode(ExitStatus::BadUsage);
 }
 
 } // namespace
@@ -47,19 +48,26 @@ int Main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("pulmetra"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PULMETRA_VERSION));
 
-    const CommandLine command = ParseCommandLine(ArgumentsFrom(argc, argv));
+    const CommandLine command = ParseCommandLine(ArgumentsFromBytes(argc, argv));
     switch (command.mode) {
     case CommandLine::Mode::Help:
+        return ExitCode(PrintOut(command.text, "help"));
     case CommandLine::Mode::Version:
-        Print(stdout, command.text);
-        return 0;
+        return ExitCode(PrintOut(command.text, "version"));
     case CommandLine::Mode::Error:
-        Print(stderr, QStringLiteral("pulmetra: %1\nTry 'pulmetra --help' for more information.\n")
-                          .arg(command.text));
-        return kUsageError;
-    case CommandLine::Mode::Replay:
-        return RunReplayCommand(command.replayPath.toLocal8Bit().toStdString(),
-                                EnvironmentDecimalSeparator(), std::cout, std::cerr);
+        std::fprintf(stderr, "pulmetra: %s\nTry 'pulmetra --help' for more information.\n",
+                     command.text.c_str());
+        return ExitCode(ExitStatus::BadUsage);
+    case CommandLine::Mode::Replay: {
+        const ExitStatus status =
+            RunReplayCommand(command.replayPath, command.format, EnvironmentDecimalSeparator(),
+                             STDOUT_FILENO, std::cerr);
+        // Straight out, everything written: the exit handlers of the window's
+        // libraries, which a replay never uses, would touch some 2 MB of
+        // their pages and take the replay past its memory budget.
+        std::fflush(nullptr);
+        std::_Exit(ExitCode(status));
+    }
     case CommandLine::Mode::Terminal:
         return RunTerminalFrontEnd();
     case CommandLine::Mode::Window:

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,9 +49,16 @@ protected:
     // Runs the real program with the given arguments, standard input and
     // extra environment.
     Outcome Run(std::vector<std::string> arguments, const std::string& input = "",
-                std::vector<std::string> environment = {}) {
+                std::vector<std::string> environment = {}, const fs::path& outPath = {}) {
+        return RunProgram(PULMETRA_BINARY, std::move(arguments), input, std::move(environment),
+                          outPath);
+    }
+
+    Outcome RunProgram(const std::string& program, std::vector<std::string> arguments,
+                       const std::string& input = "", std::vector<std::string> environment = {},
+                       const fs::path& outPath = {}) {
         const fs::path in = Write("stdin", input);
-        const fs::path out = FDir / "stdout";
+        const fs::path out = outPath.empty() ? FDir / "stdout" : outPath;
         const fs::path err = FDir / "stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -61,7 +68,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
 
-        arguments.insert(arguments.begin(), PULMETRA_BINARY);
+        arguments.insert(arguments.begin(), program);
         std::vector<char*> argv = ArgvArray(arguments);
         for (char** variable = environ; *variable != nullptr; ++variable) {
             environment.emplace_back(*variable);
@@ -70,13 +77,13 @@ protected:
 
         pid_t pid = 0;
         Outcome outcome;
-        if (posix_spawn(&pid, PULMETRA_BINARY, &actions, nullptr, argv.data(), envp.data()) == 0) {
+        if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
             int status = 0;
             waitpid(pid, &status, 0);
             outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         posix_spawn_file_actions_destroy(&actions);
-        outcome.out = ReadAll(out);
+        outcome.out = outPath.empty() ? ReadAll(out) : "";
         outcome.err = ReadAll(err);
         return outcome;
     }
@@ -113,38 +120,61 @@ TEST_F(ReplayCommandTest, NoTimeStampsPrintNothing) {
     EXPECT_EQ(outcome.err, "");
 }
 
-TEST_F(ReplayCommandTest, BadInputNamesFileAndLineAndPrintsNoReport) {
-    // The first sample is complete before the fault; it must not be printed.
-    const fs::path taps = Write("taps.txt", "0\n500\n1000\n\n9000\n9500\n9400\n");
-    const Outcome outcome = Run({"--replay", taps.string()});
-    EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "pulmetra: " + taps.string() + ":7: time stamp goes backwards\n");
+// A reader on a pipe gets each report as soon as the input shows that its
+// sample has ended, while the writer still holds the pipe open.
+TEST_F(ReplayCommandTest, ReportsGoOutAsTheirSamplesEnd) {
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    std::vector<std::string> arguments = {PULMETRA_BINARY, "--replay", "-"};
+    std::vector<char*> argv = ArgvArray(arguments);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, PULMETRA_BINARY, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    close(output[1]);
 
-    const Outcome fromStdin = Run({"--replay", "-"}, "1\nlate\n");
-    EXPECT_EQ(fromStdin.status, 2);
-    EXPECT_EQ(fromStdin.err, "pulmetra: standard input:2: not a time stamp in ms: \"late\"\n");
+    const std::string first = "0\n600\n1150\n1800\n2350\n9000\n";
+    ASSERT_EQ(write(input[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    // The time stamp 9000 ends the first sample: its report comes before any
+    // more input. The timeout only keeps a broken build from hanging.
+    std::string received;
+    while (received.size() < kWorkedExample.size()) {
+        pollfd ready{output[0], POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 30'000), 1) << "no report while the input is open";
+        char buffer[4096];
+        const ssize_t count = read(output[0], buffer, sizeof buffer);
+        ASSERT_GT(count, 0);
+        received.append(buffer, static_cast<std::size_t>(count));
+    }
+    EXPECT_EQ(received, kWorkedExample);
+
+    close(input[1]);
+    char buffer[4096];
+    for (ssize_t count = 0; (count = read(output[0], buffer, sizeof buffer)) > 0;) {
+        received.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(output[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(received, kWorkedExample + "\nSingle stroke sample, ignoring.\n");
 }
 
-TEST_F(ReplayCommandTest, UnreadableFilesAreErrors) {
-    const Outcome missing = Run({"--replay", (FDir / "absent.txt").string()});
-    EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "pulmetra: " + (FDir / "absent.txt").string() +
-                               ": cannot open: No such file or directory\n");
-
-    const Outcome directory = Run({"--replay", FDir.string()});
-    EXPECT_EQ(directory.status, 2);
-    EXPECT_EQ(directory.err, "pulmetra: " + FDir.string() + ": cannot read: Is a directory\n");
-}
-
-TEST_F(ReplayCommandTest, WriteFailureIsNotSuccess) {
-    std::ostringstream err;
-    std::ostringstream out;
-    out.setstate(std::ios::badbit);
-    const fs::path taps = Write("taps.txt", "0\n500\n");
-    EXPECT_EQ(RunReplayCommand(taps.string(), ".", out, err), 1);
-    EXPECT_EQ(err.str(), "pulmetra: cannot write the report\n");
+TEST_F(ReplayCommandTest, FileNamesAreUsedByteForByte) {
+    for (const std::string name : {"caf\xe9.txt", "caf\xc3\xa9.txt", "-dash.txt", " space"}) {
+        Write(name, "0\n600\n1150\n1800\n2350\n");
+        const Outcome outcome = Run({"--replay", (FDir / name).string()});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, kWorkedExample);
+    }
 }
 
 TEST_F(ReplayCommandTest, UsesTheDecimalSeparatorOfTheEnvironmentsLocale) {
@@ -165,31 +195,228 @@ TEST_F(ReplayCommandTest, UsesTheDecimalSeparatorOfTheEnvironmentsLocale) {
     }
 }
 
-struct UsageCase {
+// A bad command line or bad input: the status, the one error line (after
+// the placeholder {dir} is replaced by the test's folder) and the reports
+// written before it.
+struct BadCase {
+    const char* name;
     std::vector<std::string> arguments;
+    std::string input; // standard input, and the file {dir}/taps.txt
     int status;
-    const char* outStart;
-    const char* errStart;
+    std::string err;
+    std::string out;
 };
 
-class CommandLineTest : public ReplayCommandTest, public testing::WithParamInterface<UsageCase> {};
+const std::string kFirstSample = "\n"
+                                 "Finished sample:\n"
+                                 "Length: 500 ms\n"
+                                 "Tick count: 2\n"
+                                 "Estimated BPM: 120.00\n"
+                                 "Estimated tact: 500 ms\n"
+                                 "Average square deviation: 0 ms (0 %)\n"
+                                 "Average linear deviation: 0 ms (0 %)\n"
+                                 "Average absolute deviation: 0 ms (0 %)\n";
+const char* const kTryHelp = "Try 'pulmetra --help' for more information.\n";
 
-TEST_P(CommandLineTest, AnswersWithTheRightStreamAndStatus) {
-    const Outcome outcome = Run(GetParam().arguments);
-    EXPECT_EQ(outcome.status, GetParam().status);
-    EXPECT_TRUE(outcome.out.starts_with(GetParam().outStart)) << outcome.out;
-    EXPECT_TRUE(outcome.err.starts_with(GetParam().errStart)) << outcome.err;
-    EXPECT_EQ(outcome.out.empty() || outcome.err.empty(), true);
+std::string Substituted(std::string text, const std::string& dir) {
+    for (std::size_t at = 0; (at = text.find("{dir}", at)) != std::string::npos;) {
+        text.replace(at, 5, dir);
+    }
+    return text;
 }
 
+class BadCommandTest : public ReplayCommandTest, public testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadCommandTest, SaysWhatIsWrongInOneLine) {
+    const BadCase& bad = GetParam();
+    Write("taps.txt", bad.input);
+    std::vector<std::string> arguments;
+    for (const std::string& argument : bad.arguments) {
+        arguments.push_back(Substituted(argument, FDir.string()));
+    }
+    const Outcome outcome = Run(arguments, bad.input);
+    EXPECT_EQ(outcome.status, bad.status);
+    EXPECT_EQ(outcome.err, Substituted(bad.err, FDir.string()));
+    EXPECT_EQ(outcome.out, bad.out);
+}
+
+const std::string kHugeName(100'000, 'n');
+
 INSTANTIATE_TEST_SUITE_P(
-    Usage, CommandLineTest,
+    Table, BadCommandTest,
     testing::Values(
-        UsageCase{{"--help"}, 0, "Usage: pulmetra [options]", ""},
-        UsageCase{{"--version"}, 0, "pulmetra " PULMETRA_VERSION "\n", ""},
-        UsageCase{{"--bogus"}, 2, "", "pulmetra: Unknown option 'bogus'.\n"},
-        UsageCase{{"--replay"}, 2, "", "pulmetra: Missing value after '--replay'.\n"},
-        UsageCase{{"--replay", "-", "extra"}, 2, "", "pulmetra: unexpected argument 'extra'\n"}));
+        // Streaming: the samples that ended before the bad line are out;
+        // the one in progress is not reported.
+        BadCase{"bad_line_after_a_report",
+                {"--replay", "-"},
+                "0\n500\n\n9000\n9500\nlate\n",
+                2,
+                "pulmetra: standard input:6: not a time stamp in ms: \"late\"\n",
+                kFirstSample},
+        BadCase{"backwards_after_a_report",
+                {"--replay", "{dir}/taps.txt"},
+                "0\n500\n1000\n\n9000\n9500\n9400\n",
+                2,
+                "pulmetra: {dir}/taps.txt:7: time stamp goes backwards\n",
+                "\nFinished sample:\nLength: 1000 ms\nTick count: 3\nEstimated BPM: 120.00\n"
+                "Estimated tact: 500 ms\nAverage square deviation: 0 ms (0 %)\n"
+                "Average linear deviation: 0 ms (0 %)\nAverage absolute deviation: 0 ms (0 %)\n"},
+        BadCase{"csv_streams_too",
+                {"--replay", "-", "--format=csv"},
+                "0\n500\n\n9000\n9500\n-\n",
+                2,
+                "pulmetra: standard input:6: not a time stamp in ms: \"-\"\n",
+                "sample,first_ms,last_ms,length_ms,tick_count,bpm,tact_ms,square_deviation_ms,"
+                "square_deviation_percent,linear_deviation_ms,linear_deviation_percent,"
+                "absolute_deviation_ms,absolute_deviation_percent,single_stroke\r\n"
+                "1,0,500,500,2,120,500,0,0,0,0,0,0,0\r\n"},
+        BadCase{"fault_on_the_first_line_writes_nothing",
+                {"--replay", "-", "--format=csv"},
+                "x\n",
+                2,
+                "pulmetra: standard input:1: not a time stamp in ms: \"x\"\n",
+                ""},
+        BadCase{"line_too_long",
+                {"--replay", "-"},
+                "0\n" + std::string(600, '1') + "\n",
+                2,
+                "pulmetra: standard input:2: line too long\n",
+                ""},
+        BadCase{"long_comment_too",
+                {"--replay", "-"},
+                "#" + std::string(600, ' ') + "\n0\n",
+                2,
+                "pulmetra: standard input:1: line too long\n",
+                ""},
+        // Reading it whole would never end.
+        BadCase{"endless_line",
+                {"--replay", "/dev/zero"},
+                "",
+                2,
+                "pulmetra: /dev/zero:1: line too long\n",
+                ""},
+        BadCase{"directory",
+                {"--replay", "{dir}"},
+                "",
+                2,
+                "pulmetra: {dir}:1: cannot read: Is a directory\n",
+                ""},
+        BadCase{"missing_file",
+                {"--replay", "{dir}/absent.txt"},
+                "",
+                2,
+                "pulmetra: {dir}/absent.txt: cannot open: No such file or directory\n",
+                ""},
+        BadCase{"name_with_escapes",
+                {"--replay", "x\n\x1b[2J\x1b[31mFAKE\x1b[0m"},
+                "",
+                2,
+                "pulmetra: x\\n\\x1b[2J\\x1b[31mFAKE\\x1b[0m: cannot open: No such file or "
+                "directory\n",
+                ""},
+        BadCase{"huge_name",
+                {"--replay", kHugeName},
+                "",
+                2,
+                "pulmetra: " + kHugeName.substr(0, 200) + "...: cannot open: File name too long\n",
+                ""},
+        BadCase{"argument_with_escapes",
+                {"pos\x1b]0;TITLE\x07"
+                 "arg"},
+                "",
+                2,
+                std::string("pulmetra: unexpected argument 'pos\\x1b]0;TITLE\\x07arg'\n") +
+                    kTryHelp,
+                ""},
+        BadCase{"qt_message_with_escapes",
+                {"--bo\ngus\x1b[31m"},
+                "",
+                2,
+                std::string("pulmetra: Unknown option 'bo\\ngus\\x1b[31m'.\n") + kTryHelp,
+                ""},
+        BadCase{"unknown_option",
+                {"--bogus"},
+                "",
+                2,
+                std::string("pulmetra: Unknown option 'bogus'.\n") + kTryHelp,
+                ""},
+        BadCase{"missing_file_name",
+                {"--replay"},
+                "",
+                2,
+                std::string("pulmetra: Missing value after '--replay'.\n") + kTryHelp,
+                ""},
+        BadCase{"extra_argument",
+                {"--replay", "-", "extra"},
+                "",
+                2,
+                std::string("pulmetra: unexpected argument 'extra'\n") + kTryHelp,
+                ""},
+        BadCase{"unknown_format",
+                {"--replay", "-", "--format=x\x1bml"},
+                "",
+                2,
+                std::string("pulmetra: unknown format 'x\\x1bml' (text, csv or json)\n") + kTryHelp,
+                ""},
+        BadCase{"format_without_replay",
+                {"--format=csv"},
+                "",
+                2,
+                std::string("pulmetra: --format applies only to --replay\n") + kTryHelp,
+                ""},
+        BadCase{"replay_and_terminal",
+                {"--replay", "-", "--terminal"},
+                "",
+                2,
+                std::string("pulmetra: --replay and --terminal cannot be used together\n") +
+                    kTryHelp,
+                ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReplayCommandTest, HelpAndVersionGoToStandardOutput) {
+    const Outcome help = Run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: pulmetra [options]")) << help.out;
+    EXPECT_NE(help.out.find("--format <format>"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+
+    const Outcome version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "pulmetra " PULMETRA_VERSION "\n");
+}
+
+// A full disk: the output is lost, so the run failed.
+TEST_F(ReplayCommandTest, ALostWriteIsAFailureWithOneLine) {
+    const fs::path taps = Write("taps.txt", "0\n600\n1150\n1800\n2350\n");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--help"}, "pulmetra: cannot write the help: No space left on device\n"},
+        {{"--version"}, "pulmetra: cannot write the version: No space left on device\n"},
+        {{"--replay", taps.string()},
+         "pulmetra: cannot write the report: No space left on device\n"},
+        {{"--replay", taps.string(), "--format=json"},
+         "pulmetra: cannot write the report: No space left on device\n"},
+    };
+    for (const auto& [arguments, err] : cases) {
+        const Outcome outcome = Run(arguments, "", {}, "/dev/full");
+        EXPECT_EQ(outcome.status, 1) << arguments[0];
+        EXPECT_EQ(outcome.err, err);
+    }
+}
+
+// The sample that outgrows the memory there is: an error, no report.
+TEST_F(ReplayCommandTest, RunningOutOfMemoryIsAnErrorNotTheEndOfInput) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+    // The limit leaves room for a few million taps of one sample, of the
+    // 40 million offered.
+    const Outcome outcome = RunProgram(
+        "sh", {"-c", "ulimit -v 120000 && seq 0 40000000 | \"$0\" --replay -", PULMETRA_BINARY});
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_TRUE(outcome.err.starts_with("pulmetra: standard input:")) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with(": out of memory\n")) << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+}
 
 } // namespace
 

@@ -14,13 +14,18 @@ constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 std::string FirstFault(std::initializer_list<std::string_view> lines,
                        std::vector<std::int64_t>* accepted = nullptr) {
     TimeStampParser parser;
+    std::vector<std::int64_t> stamps;
     for (const std::string_view line : lines) {
-        if (const auto fault = parser.AddLine(line)) {
-            return std::to_string(fault->line) + ": " + fault->message;
+        const ParsedLine parsed = parser.AddLine(line);
+        if (parsed.fault) {
+            return std::to_string(parsed.fault->line) + ": " + parsed.fault->message;
+        }
+        if (parsed.timeStamp) {
+            stamps.push_back(*parsed.timeStamp);
         }
     }
     if (accepted != nullptr) {
-        *accepted = parser.TimeStamps();
+        *accepted = stamps;
     }
     return "";
 }
@@ -45,7 +50,7 @@ TEST_P(TimeStampParserFault, NamesTheLineAndTheProblem) {
     TimeStampParser parser;
     std::string fault;
     for (const std::string_view line : GetParam().lines) {
-        if (const auto found = parser.AddLine(line)) {
+        if (const auto found = parser.AddLine(line).fault) {
             fault = std::to_string(found->line) + ": " + found->message;
             break;
         }
@@ -66,8 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{{"0x10"}, "1: not a time stamp in ms: \"0x10\""},
         FaultCase{{"5 # late"}, "1: not a time stamp in ms: \"5 # late\""},
         // Control characters and long texts are not echoed as they are.
-        FaultCase{{"7\x1b[2J"}, "1: not a time stamp in ms: \"7?[2J\""},
-        FaultCase{{std::string_view("1\0", 2)}, "1: not a time stamp in ms: \"1?\""},
+        FaultCase{{"7\x1b[2J"}, "1: not a time stamp in ms: \"7\\x1b[2J\""},
+        FaultCase{{std::string_view("1\0", 2)}, "1: not a time stamp in ms: \"1\\x00\""},
+        FaultCase{{"\xe9t\xc3\xa9"}, "1: not a time stamp in ms: \"\\xe9t\xc3\xa9\""},
         FaultCase{{"1111111111222222222233333333334444444444x"},
                   "1: not a time stamp in ms: \"1111111111222222222233333333334444444444...\""},
         FaultCase{{"0", "600", "599"}, "3: time stamp goes backwards"},

@@ -35,7 +35,10 @@ DisplayEnvironment MadeUp(const Variables& variables, bool xAnswers, bool waylan
         }
         return "cannot be opened";
     };
-    environment.waylandPluginInstalled = [waylandPlugin] { return waylandPlugin; };
+    environment.platformPluginInstalled = [waylandPlugin](const std::string& platform) {
+        return platform == "xcb" || platform == "offscreen" || platform == "vnc" ||
+               (waylandPlugin && platform.starts_with("wayland"));
+    };
     return environment;
 }
 
@@ -83,8 +86,24 @@ private slots:
             << "offscreen" << none << none << false << false << false << none << none;
         QTest::newRow("vnc with options")
             << "vnc:size=800x600" << none << none << false << false << false << none << none;
-        QTest::newRow("a list is Qt's business")
-            << "wayland;xcb" << none << none << false << false << false << none << none;
+        QTest::newRow("a list with no display for any")
+            << "wayland;xcb" << none << none << false << false << true
+            << "WAYLAND_DISPLAY is not set, and DISPLAY is not set" << none;
+        QTest::newRow("a list: the first that answers")
+            << "wayland;xcb" << ":0" << none << true << false << true << none << "xcb";
+        QTest::newRow("a list: the first answers, Qt picks it")
+            << "wayland;xcb" << ":0" << "wayland-0" << true << true << true << none << none;
+        QTest::newRow("a list: offscreen needs nothing")
+            << "xcb;offscreen" << none << none << false << false << true << none << "offscreen";
+        QTest::newRow("a list: Wayland without its plugin")
+            << "wayland;xcb" << none << "wayland-0" << false << true << false
+            << "Qt has no platform plugin 'wayland', and DISPLAY is not set" << none;
+        QTest::newRow("a platform Qt does not have")
+            << "bogus" << ":0" << none << true << false << true
+            << "Qt has no platform plugin 'bogus'" << none;
+        QTest::newRow("its name echoed safely")
+            << "bo\x1b[2Jgus" << ":0" << none << true << false << true
+            << "Qt has no platform plugin 'bo\\x1b[2Jgus'" << none;
         QTest::newRow("xcb without DISPLAY")
             << "xcb" << none << "wayland-0" << false << true << true
             << "DISPLAY is not set" << none;
@@ -141,6 +160,13 @@ private slots:
         QCOMPARE(QString::fromStdString(system.probeX("no display!").value_or("answers")),
                  QStringLiteral("is not a valid display name"));
         QVERIFY(system.probeWayland("/nonexistent/wayland-socket").has_value());
+    }
+
+    void realPluginLookUp() {
+        const DisplayEnvironment system = SystemDisplayEnvironment(std::chrono::seconds(5));
+        QVERIFY(system.platformPluginInstalled("offscreen"));
+        QVERIFY(system.platformPluginInstalled("xcb"));
+        QVERIFY(!system.platformPluginInstalled("bogus"));
     }
 
     void realProbeOfADisplayThatDoesNotAnswer() {

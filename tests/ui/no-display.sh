@@ -43,6 +43,12 @@ check "xcb asked for, no DISPLAY" \
 check "a Wayland display that is not there" \
     "the Wayland display '/nonexistent/wayland-0' cannot be opened (No such file or directory)" \
     -u DISPLAY -u WAYLAND_SOCKET -u QT_QPA_PLATFORM WAYLAND_DISPLAY=/nonexistent/wayland-0
+check "a platform list, no display for any" \
+    "WAYLAND_DISPLAY is not set, and DISPLAY is not set" \
+    -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET QT_QPA_PLATFORM='wayland;xcb'
+check "a platform Qt does not have" \
+    "Qt has no platform plugin 'bogus'" \
+    -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET QT_QPA_PLATFORM=bogus
 
 output=$(printf '0\n500\n' | env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
     "$bin" --replay - 2>&1) || fail "--replay without a display failed: $output"

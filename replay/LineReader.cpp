@@ -1,0 +1,58 @@
+#include "replay/LineReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <utility>
+
+namespace pulmetra {
+
+namespace {
+
+// Large reads for speed; far above the longest line, so that a full buffer
+// always holds a whole line or proves one too long.
+constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
+
+} // namespace
+
+LineReader::LineReader(int fd, std::function<void()> beforeRead)
+    : FFd(fd), FBeforeRead(std::move(beforeRead)), FBuffer(kBufferBytes) {}
+
+LineReader::Result LineReader::Next() {
+    using Kind = Result::Kind;
+    for (;;) {
+        const char* start = FBuffer.data() + FStart;
+        const std::size_t available = FEnd - FStart;
+        const auto* newline = static_cast<const char*>(std::memchr(start, '\n', available));
+        const std::size_t length =
+            newline != nullptr ? static_cast<std::size_t>(newline - start) : available;
+        if (length > kMaxLineBytes) {
+            return {Kind::TooLong, {}, 0};
+        }
+        if (newline != nullptr || (FAtEnd && available > 0)) {
+            FStart += newline != nullptr ? length + 1 : length;
+            return {Kind::Line, std::string_view(start, length), 0};
+        }
+        if (FAtEnd) {
+            return {Kind::End, {}, 0};
+        }
+        // Keep the start of a line that the buffer cuts.
+        std::memmove(FBuffer.data(), start, available);
+        FStart = 0;
+        FEnd = available;
+        if (FBeforeRead) {
+            FBeforeRead();
+        }
+        ssize_t count = 0;
+        do {
+            count = read(FFd, FBuffer.data() + FEnd, FBuffer.size() - FEnd);
+        } while (count < 0 && errno == EINTR);
+        if (count < 0) {
+            return {Kind::ReadError, {}, errno};
+        }
+        FAtEnd = count == 0;
+        FEnd += static_cast<std::size_t>(count);
+    }
+}
+
+} // namespace pulmetra
