@@ -29,6 +29,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("Tap in this terminal instead of the window: t, T, Space or Enter ticks, "
                        "q, Esc, Ctrl-C or Ctrl-D quits."));
     parser.addOption(terminalOption);
+    const QCommandLineOption midiOption(
+        QStringLiteral("midi"),
+        QStringLiteral("Tap from MIDI too (a Note On or the sustain pedal): off turns it off; a "
+                       "<name> listens only on inputs whose name contains it, ignoring case. By "
+                       "default, every input, those plugged in later, and an input of its own, "
+                       "Pulmetra."),
+        QStringLiteral("name"));
+    parser.addOption(midiOption);
 
     CommandLine command;
     if (!parser.parse(arguments)) {
@@ -50,11 +58,20 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     } else if (parser.isSet(replayOption) && parser.isSet(terminalOption)) {
         command.mode = CommandLine::Mode::Error;
         command.text = QStringLiteral("--replay and --terminal cannot be used together");
+    } else if (parser.isSet(midiOption) && parser.value(midiOption).isEmpty()) {
+        command.mode = CommandLine::Mode::Error;
+        command.text = QStringLiteral("--midi takes off or a part of an input's name");
     } else if (parser.isSet(replayOption)) {
         command.mode = CommandLine::Mode::Replay;
         command.replayPath = parser.value(replayOption);
     } else if (parser.isSet(terminalOption)) {
         command.mode = CommandLine::Mode::Terminal;
+    }
+    if (parser.isSet(midiOption)) {
+        const QString value = parser.value(midiOption);
+        command.midi = value == QLatin1String("off")
+                           ? MidiSelection{MidiSelection::Mode::Off, {}}
+                           : MidiSelection{MidiSelection::Mode::Named, value.toStdString()};
     }
     return command;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "midi/MidiSelection.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +14,7 @@ struct CommandLine {
     Mode mode = Mode::Window;
     QString replayPath; // Replay: the file, "-" for standard input
     QString text;       // Help, Version: what to print; Error: the message
+    MidiSelection midi; // Window, Terminal: the MIDI inputs to tap from
 };
 
 // Reads the arguments (program name first) without needing an application

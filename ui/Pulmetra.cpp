@@ -1,4 +1,5 @@
 #include "capture/EnvironmentLocale.h"
+#include "midi/MidiListener.h"
 #include "replay/ReplayCommand.h"
 #include "terminal/TerminalFrontEnd.h"
 #include "ui/CommandLine.h"
@@ -27,18 +28,36 @@ void Print(std::FILE* stream, const QString& text) {
 }
 
 // Without a display, a terminal stands in for the window where there is one.
-int RunWindowOrTerminal(int& argc, char* argv[]) {
+int RunWindowOrTerminal(int& argc, char* argv[], MidiListener& midi) {
     const DisplayCheckResult display = CheckSystemDisplay();
     if (!display.problem) {
-        return RunWindow(argc, argv, display);
+        return RunWindow(argc, argv, display, &midi);
     }
     if (TerminalsAvailable()) {
         std::fprintf(stderr, "pulmetra: %s; tapping in this terminal instead\n",
                      display.problem->c_str());
-        return RunTerminalFrontEnd();
+        return RunTerminalFrontEnd(&midi);
     }
     std::fprintf(stderr, "pulmetra: %s\n", NoDisplayMessage(*display.problem).c_str());
     return kUsageError;
+}
+
+// An input asked for by name that is not there is a mistake worth a line;
+// no MIDI at all otherwise is as good as none asked for.
+bool MidiAsAsked(const MidiSelection& selection, const MidiListener& midi) {
+    if (selection.mode != MidiSelection::Mode::Named || !midi.Inputs().empty()) {
+        return true;
+    }
+    if (!midi.System()) {
+        std::fprintf(stderr,
+                     "pulmetra: --midi=%s: no MIDI system here (no JACK server, no ALSA "
+                     "sequencer)\n",
+                     selection.name.c_str());
+    } else {
+        std::fprintf(stderr, "pulmetra: --midi=%s: no %s MIDI input has that in its name\n",
+                     selection.name.c_str(), MidiSystemName(*midi.System()).c_str());
+    }
+    return false;
 }
 
 } // namespace
@@ -61,11 +80,17 @@ int Main(int argc, char* argv[]) {
         return RunReplayCommand(command.replayPath.toLocal8Bit().toStdString(),
                                 EnvironmentDecimalSeparator(), std::cout, std::cerr);
     case CommandLine::Mode::Terminal:
-        return RunTerminalFrontEnd();
     case CommandLine::Mode::Window:
         break;
     }
-    return RunWindowOrTerminal(argc, argv);
+    MidiListener midi(command.midi);
+    if (!MidiAsAsked(command.midi, midi)) {
+        return kUsageError;
+    }
+    if (command.mode == CommandLine::Mode::Terminal) {
+        return RunTerminalFrontEnd(&midi);
+    }
+    return RunWindowOrTerminal(argc, argv, midi);
 }
 
 } // namespace pulmetra
