@@ -53,6 +53,7 @@ std::vector<std::string> PortNames(RtMidiIn& scanner) {
 } // namespace
 
 struct MidiListener::Input {
+    int id = 0;
     std::string name;
     MidiListener* owner = nullptr;
     // Touched only by the client's MIDI thread.
@@ -114,20 +115,26 @@ void MidiListener::OnMessage(double /*deltaSeconds*/, std::vector<unsigned char>
     // earlier than this.
     const std::int64_t pressTime = LocalTimeMs();
     auto& in = *static_cast<Input*>(input);
-    if (message != nullptr && in.filter.Taps(std::span<const std::uint8_t>(*message))) {
-        in.owner->Deliver(pressTime);
+    if (message == nullptr) {
+        return;
+    }
+    const std::span<const std::uint8_t> bytes(*message);
+    if (in.filter.Taps(bytes)) {
+        in.owner->Deliver(in.id, bytes, pressTime);
     }
 }
 
-void MidiListener::Deliver(std::int64_t pressTime) {
+void MidiListener::Deliver(int input, std::span<const std::uint8_t> message,
+                           std::int64_t pressTime) {
     const std::scoped_lock lock(FTapMutex);
-    if (FTapHandler) {
+    if (!FEchoes.IsEcho(input, message, pressTime) && FTapHandler) {
         FTapHandler(pressTime);
     }
 }
 
 std::unique_ptr<MidiListener::Input> MidiListener::OpenPort(const std::string& name) {
     auto input = std::make_unique<Input>();
+    input->id = ++FLastInputId;
     input->name = name;
     input->owner = this;
     try {
@@ -148,6 +155,7 @@ std::unique_ptr<MidiListener::Input> MidiListener::OpenPort(const std::string& n
 
 void MidiListener::OpenOwnPort() {
     auto input = std::make_unique<Input>();
+    input->id = ++FLastInputId;
     input->name = std::string(kOwnPortName);
     input->owner = this;
     input->client = OpenClient(*FSystem, &input->failed);

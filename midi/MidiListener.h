@@ -1,5 +1,6 @@
 #pragma once
 
+#include "midi/EchoFilter.h"
 #include "midi/MidiSelection.h"
 #include "midi/MidiSystem.h"
 
@@ -10,6 +11,7 @@
 #include <optional>
 #include <chrono>
 #include <mutex>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -25,7 +27,7 @@ namespace pulmetra {
 // that other software connects to. Each tap is stamped on the local
 // millisecond clock when its message arrives, on the MIDI system's thread,
 // and handed to the tap handler there: the handler passes it on to its own
-// thread. Quiet: nothing is printed, whatever the MIDI system does.
+// thread. The same message by two routes taps once (EchoFilter). Quiet: nothing is printed, whatever the MIDI system does.
 class MidiListener {
 public:
     // Called on a MIDI thread, one call at a time.
@@ -58,7 +60,7 @@ private:
     struct Input;
 
     static void OnMessage(double deltaSeconds, std::vector<unsigned char>* message, void* input);
-    void Deliver(std::int64_t pressTime);
+    void Deliver(int input, std::span<const std::uint8_t> message, std::int64_t pressTime);
     std::unique_ptr<Input> OpenPort(const std::string& name);
     void OpenOwnPort();
     // Returns whether the inputs changed.
@@ -73,12 +75,14 @@ private:
     std::unique_ptr<RtMidiIn> FScanner;
     std::vector<std::unique_ptr<Input>> FPorts;
     std::unique_ptr<Input> FOwnPort;
+    int FLastInputId = 0;
 
     mutable std::mutex FInputsMutex;
     std::vector<std::string> FInputs;
     InputsHandler FInputsHandler;
 
     std::mutex FTapMutex;
+    EchoFilter FEchoes;
     TapHandler FTapHandler;
 
     std::mutex FWatchMutex;
