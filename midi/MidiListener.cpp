@@ -73,7 +73,11 @@ MidiListener::MidiListener(MidiSelection selection, std::optional<MidiSystem> sy
         if (FSelection.mode == MidiSelection::Mode::All) {
             OpenOwnPort();
         }
-        FScanner = OpenClient(*FSystem);
+        // In JACK every client is a node that each cycle waits for: the own
+        // port's client looks at the port list too.
+        if (!(FOwnPort && *FSystem == MidiSystem::Jack)) {
+            FScanner = OpenClient(*FSystem);
+        }
     } catch (const RtMidiError&) {
         FOwnPort.reset();
         return;
@@ -171,7 +175,8 @@ bool MidiListener::Rescan() {
     for (const auto& port : FPorts) {
         open.push_back(port->name);
     }
-    const PortChanges changes = ComparePorts(PortNames(*FScanner), open, FSelection);
+    RtMidiIn& scanner = FScanner ? *FScanner : *FOwnPort->client;
+    const PortChanges changes = ComparePorts(PortNames(scanner), open, FSelection);
     bool changed = false;
     for (const std::string& name : changes.closed) {
         std::erase_if(FPorts, [&](const auto& port) { return port->name == name; });

@@ -72,6 +72,7 @@ private:
     const std::optional<MidiSystem> FSystem;
 
     // Used only by the thread that rescans (the constructor, then Watch).
+    // None where the own port's client reads the port list.
     std::unique_ptr<RtMidiIn> FScanner;
     std::vector<std::unique_ptr<Input>> FPorts;
     std::unique_ptr<Input> FOwnPort;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -33,9 +34,10 @@ struct Event {
     int note = -1; // the index of the note, for a Note On that taps
 };
 
+// When the cycle that carried a note ran.
 struct Sent {
-    std::int64_t localMs = 0;  // when the cycle that carried it ran
-    double lateUs = 0.0;       // by how much that was after the frame's own time
+    std::int64_t localMs = 0;
+    std::int64_t monotonicUs = 0;
 };
 
 struct Sender {
@@ -74,10 +76,7 @@ int Process(jack_nframes_t frames, void* data) {
             break; // the buffer is full: the rest in the next cycle
         }
         if (event.note >= 0) {
-            const auto frameUs = static_cast<std::int64_t>(
-                jack_frames_to_time(sender.client, static_cast<jack_nframes_t>(frame)));
-            sender.sent[static_cast<std::size_t>(event.note)] = {
-                localMs, static_cast<double>(nowUs - frameUs)};
+            sender.sent[static_cast<std::size_t>(event.note)] = {localMs, nowUs};
         }
         ++sender.next;
     }
@@ -189,17 +188,23 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // How far the server's cycles strayed from the wall clock's beat: the
+    // dummy back end restarts its time line after a late cycle, and loses
+    // the lateness.
     std::vector<std::int64_t> times;
-    double latestUs = 0.0;
-    for (const Sent& sent : sender.sent) {
-        times.push_back(sent.localMs);
-        latestUs = std::max(latestUs, sent.lateUs);
+    double worstUs = 0.0;
+    const std::int64_t firstUs = sender.sent.front().monotonicUs;
+    for (std::size_t i = 0; i < sender.sent.size(); ++i) {
+        times.push_back(sender.sent[i].localMs);
+        const double offBeatUs = static_cast<double>(sender.sent[i].monotonicUs - firstUs) -
+                                 static_cast<double>(i) * intervalMs * 1000.0;
+        worstUs = std::max(worstUs, std::abs(offBeatUs));
     }
     if (const auto measures = pulmetra::MeasureSample(times)) {
         std::printf("jack-note-sender: %d notes %llu frames (%d ms) apart at %u Hz; as the server "
-                    "ran them: BPM %.2f, linear deviation %d ms, latest %.1f ms after its frame\n",
+                    "ran them: BPM %.2f, linear deviation %d ms, worst %.1f ms off the beat\n",
                     count, static_cast<unsigned long long>(interval), intervalMs, rate,
-                    measures->bpm, measures->linearDeviationMs, latestUs / 1000.0);
+                    measures->bpm, measures->linearDeviationMs, worstUs / 1000.0);
     } else {
         std::printf("jack-note-sender: %d note sent\n", count);
     }
