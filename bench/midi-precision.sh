@@ -72,7 +72,7 @@ trap 'exit 130' INT TERM HUP
 fail() {
     echo "$0: $*" >&2
     for log in "$work"/*.log; do
-        [ -s "$log" ] && { echo "--- $log:" && tail -n 20 "$log"; } >&2
+        [ -s "$log" ] && { echo "--- $log:" && tail -c 1500 "$log" && echo; } >&2
     done
     exit 1
 }
@@ -125,7 +125,7 @@ while [ "$run" -le "$runs" ]; do
     wait_for 10 sh -c "[ \"\$(grep -c '^Finished sample:' '$work/terminal.log')\" -ge $run ]" ||
         fail "run $run: no report"
     [ "$(last 'Tick count')" = "$notes" ] || fail "run $run: $(last 'Tick count') ticks"
-    sent=$(sed -n 's/.*as the server ran them: BPM \([0-9.]*\), linear deviation \([0-9]*\) ms, worst \([0-9.]*\) ms.*/\1 \2 \3/p' \
+    sent=$(sed -n 's/.*as the server ran them: BPM \([0-9.]*\), linear deviation \([0-9]*\) ms, worst \([0-9.]*\) ms off the beat, \([0-9]*\) late.*/\1 \2 \3 \4/p' \
         "$work/sender.log")
     echo "$run $(last 'Estimated BPM') $(last 'Average linear deviation') $sent" >>"$work/results"
     run=$((run + 1))
@@ -133,9 +133,9 @@ done
 
 echo "$notes notes ${interval_ms} ms apart (120.00 BPM), JACK dummy at 48 kHz, period $period" \
     "frames, real-time: $realtime, busy loops: $busy"
-echo "| run | report BPM | report linear dev. | server cycles BPM | cycles linear dev. | cycles worst off the beat |"
-echo "|---|---|---|---|---|---|"
-awk '{ printf "| %d | %s | %s ms | %s | %s ms | %s ms |\n", $1, $2, $3, $4, $5, $6 }' "$work/results"
+echo "| run | report BPM | report linear dev. | server cycles BPM | cycles linear dev. | cycles worst off the beat | notes in a missed cycle |"
+echo "|---|---|---|---|---|---|---|"
+awk '{ printf "| %d | %s | %s ms | %s | %s ms | %s ms | %s |\n", $1, $2, $3, $4, $5, $6, $7 }' "$work/results"
 # The goal as stated; then the runs whose cycles kept the beat, where only
 # the program can miss it; then the program against the cycles in every run.
 awk -v runs="$runs" '

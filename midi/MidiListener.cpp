@@ -150,7 +150,8 @@ std::unique_ptr<MidiListener::Input> MidiListener::OpenPort(const std::string& n
             return nullptr;
         }
         input->client->setCallback(&OnMessage, input.get());
-        input->client->openPort(static_cast<unsigned int>(found - names.begin()), kClientName);
+        // Not kOwnPortName: "Pulmetra:Pulmetra" is the port others send to.
+        input->client->openPort(static_cast<unsigned int>(found - names.begin()), "in");
     } catch (const RtMidiError&) {
         return nullptr;
     }

@@ -4,13 +4,13 @@
 #include "midi/MidiSelection.h"
 #include "midi/MidiSystem.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <chrono>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -27,7 +27,8 @@ namespace pulmetra {
 // that other software connects to. Each tap is stamped on the local
 // millisecond clock when its message arrives, on the MIDI system's thread,
 // and handed to the tap handler there: the handler passes it on to its own
-// thread. The same message by two routes taps once (EchoFilter). Quiet: nothing is printed, whatever the MIDI system does.
+// thread. The same message by two routes taps once (EchoFilter). Quiet: nothing is printed,
+// whatever the MIDI system does.
 class MidiListener {
 public:
     // Called on a MIDI thread, one call at a time.

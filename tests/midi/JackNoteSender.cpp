@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <jack/jack.h>
@@ -49,6 +49,7 @@ struct Sender {
     std::optional<std::uint64_t> start;
     std::size_t next = 0;
     std::vector<Sent> sent;
+    int lateNotes = 0;
     std::atomic<bool> done = false;
 };
 
@@ -71,12 +72,17 @@ int Process(jack_nframes_t frames, void* data) {
         if (frame >= cycleStart + frames) {
             break;
         }
-        const auto offset = static_cast<jack_nframes_t>(frame - cycleStart);
+        // A cycle this client missed (the server skips a client that was
+        // late) leaves its notes behind: they go out at once, late.
+        const bool late = frame < cycleStart;
+        const auto offset =
+            late ? jack_nframes_t{0} : static_cast<jack_nframes_t>(frame - cycleStart);
         if (jack_midi_event_write(buffer, offset, event.bytes.data(), event.size) != 0) {
             break; // the buffer is full: the rest in the next cycle
         }
         if (event.note >= 0) {
             sender.sent[static_cast<std::size_t>(event.note)] = {localMs, nowUs};
+            sender.lateNotes += late ? 1 : 0;
         }
         ++sender.next;
     }
@@ -141,8 +147,8 @@ int main(int argc, char* argv[]) {
                      intervalMs, rate);
         return 1;
     }
-    const std::uint64_t interval = std::uint64_t{rate} * static_cast<std::uint64_t>(intervalMs) /
-                                   1000;
+    const std::uint64_t interval =
+        std::uint64_t{rate} * static_cast<std::uint64_t>(intervalMs) / 1000;
     for (int note = 0; note < count; ++note) {
         const std::uint64_t at = interval * static_cast<std::uint64_t>(note);
         AddEvent(sender.events, at, {0x90 | (note % 16), 36 + note % 48, 100}, note);
@@ -161,9 +167,10 @@ int main(int argc, char* argv[]) {
     sender.sent.resize(static_cast<std::size_t>(count));
     sender.leadFrames = rate / 4;
 
-    sender.port = jack_port_register(sender.client, "out", JACK_DEFAULT_MIDI_TYPE,
-                                     JackPortIsOutput, 0);
-    if (sender.port == nullptr || jack_set_process_callback(sender.client, &Process, &sender) != 0 ||
+    sender.port =
+        jack_port_register(sender.client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (sender.port == nullptr ||
+        jack_set_process_callback(sender.client, &Process, &sender) != 0 ||
         jack_activate(sender.client) != 0) {
         std::fputs("jack-note-sender: cannot set up the output port\n", stderr);
         return 1;
@@ -201,10 +208,11 @@ int main(int argc, char* argv[]) {
         worstUs = std::max(worstUs, std::abs(offBeatUs));
     }
     if (const auto measures = pulmetra::MeasureSample(times)) {
-        std::printf("jack-note-sender: %d notes %llu frames (%d ms) apart at %u Hz; as the server "
-                    "ran them: BPM %.2f, linear deviation %d ms, worst %.1f ms off the beat\n",
-                    count, static_cast<unsigned long long>(interval), intervalMs, rate,
-                    measures->bpm, measures->linearDeviationMs, worstUs / 1000.0);
+        std::printf(
+            "jack-note-sender: %d notes %llu frames (%d ms) apart at %u Hz; as the server "
+            "ran them: BPM %.2f, linear deviation %d ms, worst %.1f ms off the beat, %d late\n",
+            count, static_cast<unsigned long long>(interval), intervalMs, rate, measures->bpm,
+            measures->linearDeviationMs, worstUs / 1000.0, sender.lateNotes);
     } else {
         std::printf("jack-note-sender: %d note sent\n", count);
     }

@@ -1,5 +1,6 @@
-#include "midi/MidiInputsText.h"
 #include "midi/MidiSelection.h"
+
+#include "midi/MidiInputsText.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -41,14 +42,13 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"WholeName", Named("a2j:pad"), "a2j:pad", true},
         SelectionCase{"NameLongerThanThePort", Named("a2j:pad 2"), "a2j:pad", false},
         SelectionCase{"OtherName", Named("Launchpad"), "nanoKEY2:nanoKEY2 MIDI 1", false},
-        SelectionCase{"NonAsciiLettersMatchAsWritten", Named("Fußschalter"),
-                      "Fußschalter:out", true}),
+        SelectionCase{"NonAsciiLettersMatchAsWritten", Named("Fußschalter"), "Fußschalter:out",
+                      true}),
     [](const testing::TestParamInfo<SelectionCase>& info) { return info.param.name; });
 
 TEST(ComparePortsTest, OpensNewSelectedPortsInListOrderAndClosesVanishedOnes) {
-    const PortChanges changes =
-        ComparePorts({"pad:out", "keys:out", "drums:out", "pad:out"}, {"keys:out", "gone:out"},
-                     Named("s:"));
+    const PortChanges changes = ComparePorts({"pad:out", "keys:out", "drums:out", "pad:out"},
+                                             {"keys:out", "gone:out"}, Named("s:"));
     EXPECT_EQ(changes.opened, (Names{"drums:out"}));
     EXPECT_EQ(changes.closed, (Names{"gone:out"}));
 }

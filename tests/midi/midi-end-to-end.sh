@@ -3,8 +3,9 @@
 # dummy back end (no sound card needed), pulmetra --terminal on a
 # pseudo-terminal, and jack-note-sender playing 8 notes 250 ms apart into
 # pulmetra's own port, with Note Offs, a Note On of velocity 0, a controller,
-# clock and active sensing between them. Skipped (status 77) where jackd
-# cannot start.
+# clock and active sensing between them. Then --midi=NAME on a sequencer's
+# port, --midi=NAME that matches nothing, and --midi=off. Skipped (status
+# 77) where jackd cannot start.
 # Usage: midi-end-to-end.sh PULMETRA SENDER OUT
 set -u
 bin=$1
@@ -15,9 +16,11 @@ rm -rf "$out"
 mkdir -p "$out"
 jackd_pid=""
 app=""
+seq=""
 cleanup() {
     exec 3>&- 2>/dev/null
     [ -n "$app" ] && kill "$app" 2>/dev/null
+    [ -n "$seq" ] && kill "$seq" 2>/dev/null
     [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null
     wait
 }
@@ -27,7 +30,7 @@ trap 'exit 1' INT TERM
 fail() {
     echo "FAIL: $*" >&2
     for log in "$out"/*.log; do
-        [ -s "$log" ] && { echo "--- $log:" && cat "$log"; } >&2
+        [ -s "$log" ] && { echo "--- $log:" && tail -c 3000 "$log" && echo; } >&2
     done
     exit 1
 }
@@ -47,7 +50,30 @@ wait_for() {
     done
 }
 
-for tool in jackd jack_wait jack_lsp script; do
+# start LOG ARGUMENT...: the program on a pseudo-terminal, its screen in
+# LOG; its keys come from a FIFO, so that quit can type q.
+start() {
+    log=$1
+    shift
+    rm -f "$out/keys"
+    mkfifo "$out/keys"
+    script -qfec "$bin $*" "$log" <"$out/keys" >/dev/null 2>&1 &
+    app=$!
+    exec 3>"$out/keys"
+    wait_for 10 grep -q 'Ticks: 0' "$log" || fail "pulmetra $* did not start"
+}
+# quit: types q and expects the program to end with status 0.
+quit() {
+    printf q >&3
+    exec 3>&-
+    wait "$app"
+    status=$?
+    app=""
+    [ "$status" -eq 0 ] || fail "exit status $status after q"
+}
+own_port() { jack_lsp | grep -qx "Pulmetra:Pulmetra"; }
+
+for tool in jackd jack_wait jack_lsp jack_midiseq script; do
     command -v "$tool" >/dev/null 2>&1 ||
         skip "$tool is not installed (scripts/setup installs jackd2 and util-linux)"
 done
@@ -62,16 +88,11 @@ if ! jack_wait --wait --timeout 10 >/dev/null 2>&1; then
     skip "jackd cannot start here: $(tail -n 3 "$out/jackd.log" | tr '\n' ' ')"
 fi
 
-# The keys come from a FIFO, so that the test can type q at the end.
-mkfifo "$out/keys"
-script -qfec "$bin --terminal" "$out/terminal.log" <"$out/keys" >/dev/null 2>&1 &
-app=$!
-exec 3>"$out/keys"
-
-wait_for 10 grep -q 'Ticks: 0' "$out/terminal.log" || fail "the terminal front end did not start"
+# --- By default: every input, and a port of its own.
+start "$out/terminal.log" --terminal
 grep -q 'MIDI input: Pulmetra' "$out/terminal.log" ||
     fail "no line naming the MIDI input Pulmetra"
-wait_for 10 sh -c 'jack_lsp | grep -qx "Pulmetra:Pulmetra"' || fail "no port Pulmetra:Pulmetra"
+wait_for 10 own_port || fail "no port Pulmetra:Pulmetra"
 
 "$sender" --to Pulmetra:Pulmetra --count 8 --interval-ms 250 --noise >"$out/sender.log" 2>&1 ||
     fail "the sender failed"
@@ -91,10 +112,35 @@ sent=$(sed -n 's/.*as the server ran them: BPM \([0-9.]*\).*/\1/p' "$out/sender.
 awk -v bpm="$bpm" -v sent="$sent" 'BEGIN { exit !(sent > 0 && bpm > sent * 0.98 && bpm < sent * 1.02) }' ||
     fail "BPM $bpm; the sender's cycles ran at $sent BPM"
 
-printf q >&3
-wait "$app"
-status=$?
-app=""
-[ "$status" -eq 0 ] || fail "exit status $status after q"
+quit
 cat "$out/sender.log"
 echo "ok: 8 notes, BPM $bpm (sent at $sent)"
+
+# --- --midi=NAME: only the inputs it names, in any letter case, and no port
+# of its own. The sequencer plays a note every 250 ms.
+jack_midiseq pulmetra-seq 12000 0 60 1000 >"$out/seq.log" 2>&1 &
+seq=$!
+wait_for 10 sh -c 'jack_lsp | grep -qx "pulmetra-seq:out"' || fail "jack_midiseq did not start"
+start "$out/named.log" --midi=SEQ:OUT --terminal
+grep -q 'MIDI input: pulmetra-seq:out' "$out/named.log" || fail "--midi=SEQ:OUT: no line naming it"
+wait_for 10 grep -q 'Ticks: 3' "$out/named.log" || fail "--midi=SEQ:OUT: no taps from the sequencer"
+own_port && fail "--midi=SEQ:OUT offers a port of its own"
+quit
+kill "$seq"
+seq=""
+echo "ok: --midi=SEQ:OUT taps from pulmetra-seq:out"
+
+# --- --midi=NAME that matches nothing: one line, status 2, before the terminal.
+"$bin" --midi=NoSuchPad --terminal </dev/null >"$out/stdout" 2>"$out/stderr"
+status=$?
+[ "$status" -eq 2 ] || fail "--midi=NoSuchPad: status $status"
+[ -s "$out/stdout" ] && fail "--midi=NoSuchPad wrote on standard output"
+[ "$(cat "$out/stderr")" = "pulmetra: --midi=NoSuchPad: no JACK MIDI input has that in its name" ] ||
+    fail "--midi=NoSuchPad: $(cat "$out/stderr")"
+
+# --- --midi=off: no line, no port.
+start "$out/off.log" --midi=off --terminal
+grep -q 'MIDI' "$out/off.log" && fail "--midi=off names MIDI inputs"
+jack_lsp | grep -q '^Pulmetra' && fail "--midi=off has ports: $(jack_lsp | grep '^Pulmetra')"
+quit
+echo "ok: --midi=NoSuchPad, --midi=off"

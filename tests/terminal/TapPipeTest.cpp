@@ -1,4 +1,5 @@
 #include "terminal/TapPipe.h"
+
 #include "terminal/TerminalSession.h"
 
 #include <cstdint>
@@ -66,7 +67,8 @@ TEST(TapPipeTest, ALateHandledTapKeepsItsTime) {
     const TapPipe pipe;
     std::int64_t now = kStart;
     ReportScreen screen;
-    TerminalSession session(screen, [&now] { return now; }, ".", "+/-");
+    TerminalSession session(
+        screen, [&now] { return now; }, ".", "+/-");
 
     PushFromAnotherThread(pipe, {kStart, kStart + 500, kStart + 1000});
     now = kStart + 1'900; // the loop was busy meanwhile

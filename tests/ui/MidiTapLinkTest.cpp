@@ -2,8 +2,9 @@
 // the time it was taken on the other thread, however late the window gets
 // to it.
 
-#include "ui/FrmMain.h"
 #include "ui/MidiTapLink.h"
+
+#include "ui/FrmMain.h"
 #include "ui/TickButton.h"
 
 #include <QCoreApplication>
@@ -41,7 +42,9 @@ private:
     }
 
 private slots:
-    void init() { FForm = std::make_unique<TMainForm>([this] { return FNow; }, "."); }
+    void init() {
+        FForm = std::make_unique<TMainForm>([this] { return FNow; }, ".");
+    }
     void cleanup() { FForm.reset(); }
 
     void lateTapsKeepTheirTimes() {
