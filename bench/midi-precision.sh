@@ -124,26 +124,29 @@ while [ "$run" -le "$runs" ]; do
     # The sample ends in the first poll 2 s after the last tap.
     wait_for 10 sh -c "[ \"\$(grep -c '^Finished sample:' '$work/terminal.log')\" -ge $run ]" ||
         fail "run $run: no report"
-    [ "$(last 'Tick count')" = "$notes" ] || fail "run $run: $(last 'Tick count') ticks"
-    sent=$(sed -n 's/.*as the server ran them: BPM \([0-9.]*\), linear deviation \([0-9]*\) ms, worst \([0-9.]*\) ms off the beat, \([0-9]*\) late.*/\1 \2 \3 \4/p' \
+    sent=$(sed -n 's/.*as the server ran them: BPM \([0-9.]*\), linear deviation \([0-9]*\) ms, worst \([0-9.]*\) ms off the beat, \([0-9]*\) late, \([0-9]*\) xruns.*/\1 \2 \3 \4 \5/p' \
         "$work/sender.log")
-    echo "$run $(last 'Estimated BPM') $(last 'Average linear deviation') $sent" >>"$work/results"
+    [ -n "$sent" ] || fail "run $run: the sender said: $(cat "$work/sender.log")"
+    echo "$run $(last 'Tick count') $(last 'Estimated BPM') $(last 'Average linear deviation') $sent" \
+        >>"$work/results"
     run=$((run + 1))
 done
 
 echo "$notes notes ${interval_ms} ms apart (120.00 BPM), JACK dummy at 48 kHz, period $period" \
     "frames, real-time: $realtime, busy loops: $busy"
-echo "| run | report BPM | report linear dev. | server cycles BPM | cycles linear dev. | cycles worst off the beat | notes in a missed cycle |"
-echo "|---|---|---|---|---|---|---|"
-awk '{ printf "| %d | %s | %s ms | %s | %s ms | %s ms | %s |\n", $1, $2, $3, $4, $5, $6, $7 }' "$work/results"
+echo "| run | ticks | report BPM | report linear dev. | server cycles BPM | cycles linear dev. | cycles worst off the beat | xruns |"
+echo "|---|---|---|---|---|---|---|---|"
+awk '{ printf "| %d | %s | %s | %s ms | %s | %s ms | %s ms | %s |\n", $1, $2, $3, $4, $5, $6, $7, $9 }' \
+    "$work/results"
 # The goal as stated; then the runs whose cycles kept the beat, where only
 # the program can miss it; then the program against the cycles in every run.
-awk -v runs="$runs" '
-    $2 == "120.00" && $3 <= 1 { met++ }
-    $4 == "120.00" && $5 <= 1 { even++; if ($2 == "120.00" && $3 <= 1) even_met++ }
-    { d = $2 - $4; if (d * d <= 0.01 * 0.01 + 1e-9 && $3 <= $5 + 1) faithful++ }
+awk -v runs="$runs" -v notes="$notes" '
+    $2 == notes && $3 == "120.00" && $4 <= 1 { met++ }
+    $5 == "120.00" && $6 <= 1 { even++; if ($2 == notes && $3 == "120.00" && $4 <= 1) even_met++ }
+    { d = $3 - $5; if ($2 == notes && d * d <= 0.01 * 0.01 + 1e-9 && $4 <= $6 + 1) faithful++ }
     END {
-        printf "Goal (Estimated BPM: 120.00, linear deviation <= 1 ms): %d of %d runs\n", met, runs
+        printf "Goal (%d ticks, Estimated BPM: 120.00, linear deviation <= 1 ms): %d of %d runs\n",
+            notes, met, runs
         printf "Runs whose server cycles kept the beat: %d; goal met in %d of them\n", even, even_met
         printf "Report within 0.01 BPM and 1 ms of the cycles that carried the notes: %d of %d runs\n",
             faithful, runs

@@ -84,7 +84,7 @@ MidiListener::MidiListener(MidiSelection selection, std::optional<MidiSystem> sy
     }
     Rescan();
     PublishInputs();
-    FWatcher = std::jthread([this](std::stop_token stop) { Watch(std::move(stop)); });
+    FWatcher = std::jthread([this](const std::stop_token& stop) { Watch(stop); });
 }
 
 MidiListener::~MidiListener() {
@@ -145,7 +145,7 @@ std::unique_ptr<MidiListener::Input> MidiListener::OpenPort(const std::string& n
         input->client = OpenClient(*FSystem, &input->failed);
         // The list may have changed since it was read: open the port by name.
         const std::vector<std::string> names = PortNames(*input->client);
-        const auto found = std::ranges::find(names, name);
+        const auto found = std::find(names.begin(), names.end(), name);
         if (found == names.end()) {
             return nullptr;
         }
@@ -204,7 +204,7 @@ void MidiListener::PublishInputs() {
     FInputs = std::move(inputs);
 }
 
-void MidiListener::Watch(std::stop_token stop) {
+void MidiListener::Watch(const std::stop_token& stop) {
     std::unique_lock lock(FWatchMutex);
     while (!FWatchWake.wait_for(lock, stop, kRescanInterval, [] { return false; }) &&
            !stop.stop_requested()) {

@@ -67,7 +67,7 @@ private:
     // Returns whether the inputs changed.
     bool Rescan();
     void PublishInputs();
-    void Watch(std::stop_token stop);
+    void Watch(const std::stop_token& stop);
 
     const MidiSelection FSelection;
     const std::optional<MidiSystem> FSystem;

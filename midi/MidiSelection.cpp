@@ -25,7 +25,9 @@ bool PortSelected(std::string_view portName, const MidiSelection& selection) {
     case MidiSelection::Mode::Off:
         return false;
     case MidiSelection::Mode::Named:
-        return !std::ranges::search(portName, selection.name, SameLetter).empty();
+        return std::search(portName.begin(), portName.end(), selection.name.begin(),
+                           selection.name.end(), SameLetter) != portName.end() &&
+               !selection.name.empty();
     }
     return false;
 }

@@ -29,6 +29,7 @@ class EchoFilterTest : public testing::TestWithParam<EchoCase> {};
 TEST_P(EchoFilterTest, FindsTheEchoes) {
     EchoFilter filter;
     std::vector<bool> echoes;
+    echoes.reserve(GetParam().taps.size());
     for (const Tap& tap : GetParam().taps) {
         echoes.push_back(filter.IsEcho(tap.input, tap.message, tap.time));
     }

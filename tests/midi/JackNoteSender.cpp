@@ -50,8 +50,17 @@ struct Sender {
     std::size_t next = 0;
     std::vector<Sent> sent;
     int lateNotes = 0;
+    std::atomic<int> xruns = 0;
     std::atomic<bool> done = false;
 };
+
+int CountXrun(void* data) {
+    auto& sender = *static_cast<Sender*>(data);
+    if (sender.go && !sender.done) {
+        ++sender.xruns;
+    }
+    return 0;
+}
 
 int Process(jack_nframes_t frames, void* data) {
     auto& sender = *static_cast<Sender*>(data);
@@ -171,6 +180,7 @@ int main(int argc, char* argv[]) {
         jack_port_register(sender.client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     if (sender.port == nullptr ||
         jack_set_process_callback(sender.client, &Process, &sender) != 0 ||
+        jack_set_xrun_callback(sender.client, &CountXrun, &sender) != 0 ||
         jack_activate(sender.client) != 0) {
         std::fputs("jack-note-sender: cannot set up the output port\n", stderr);
         return 1;
@@ -210,9 +220,10 @@ int main(int argc, char* argv[]) {
     if (const auto measures = pulmetra::MeasureSample(times)) {
         std::printf(
             "jack-note-sender: %d notes %llu frames (%d ms) apart at %u Hz; as the server "
-            "ran them: BPM %.2f, linear deviation %d ms, worst %.1f ms off the beat, %d late\n",
+            "ran them: BPM %.2f, linear deviation %d ms, worst %.1f ms off the beat, %d late, "
+            "%d xruns\n",
             count, static_cast<unsigned long long>(interval), intervalMs, rate, measures->bpm,
-            measures->linearDeviationMs, worstUs / 1000.0, sender.lateNotes);
+            measures->linearDeviationMs, worstUs / 1000.0, sender.lateNotes, sender.xruns.load());
     } else {
         std::printf("jack-note-sender: %d note sent\n", count);
     }

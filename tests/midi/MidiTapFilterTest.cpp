@@ -22,6 +22,7 @@ struct FilterCase {
 std::vector<bool> TapsOf(const std::vector<Message>& messages) {
     MidiTapFilter filter;
     std::vector<bool> taps;
+    taps.reserve(messages.size());
     for (const Message& message : messages) {
         taps.push_back(filter.Taps(message));
     }

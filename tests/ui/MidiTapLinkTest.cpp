@@ -26,8 +26,11 @@ private:
     std::unique_ptr<TMainForm> FForm;
 
     std::vector<std::int64_t> TickTimesNow() const {
-        const auto times = TickTimes(FForm->Capture().Ticks());
-        return {times.begin(), times.end()};
+        std::vector<std::int64_t> times;
+        for (const TTick& tick : FForm->Capture().Ticks()) {
+            times.push_back(tick.FTime);
+        }
+        return times;
     }
 
     // Runs the handler on a thread of its own, as a MIDI system would.
