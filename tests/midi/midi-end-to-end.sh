@@ -78,15 +78,21 @@ for tool in jackd jack_wait jack_lsp jack_midiseq script; do
         skip "$tool is not installed (scripts/setup installs jackd2 and util-linux)"
 done
 
-# A server of our own, whatever else runs; not real-time, which needs rights
-# a test should not need.
+# A server of our own, whatever else runs, in real time where the system
+# allows it (its cycles then keep time on a busy machine) and without
+# otherwise; long cycles leave its clients time to finish each.
 JACK_DEFAULT_SERVER="pulmetra-test-$$"
 export JACK_DEFAULT_SERVER JACK_NO_AUDIO_RESERVATION=1 LC_ALL=C
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$out/jackd.log" 2>&1 &
-jackd_pid=$!
-if ! jack_wait --wait --timeout 10 >/dev/null 2>&1; then
-    skip "jackd cannot start here: $(tail -n 3 "$out/jackd.log" | tr '\n' ' ')"
-fi
+for rt_option in "" --no-realtime; do
+    # shellcheck disable=SC2086 # an empty option is no option
+    jackd $rt_option -d dummy -r 48000 -p 1024 >"$out/jackd.log" 2>&1 &
+    jackd_pid=$!
+    jack_wait --wait --timeout 10 >/dev/null 2>&1 && break
+    kill "$jackd_pid" 2>/dev/null
+    wait "$jackd_pid" 2>/dev/null
+    jackd_pid=""
+done
+[ -n "$jackd_pid" ] || skip "jackd cannot start here: $(tail -n 3 "$out/jackd.log" | tr '\n' ' ')"
 
 # --- By default: every input, and a port of its own.
 start "$out/terminal.log" --terminal
@@ -94,19 +100,27 @@ grep -q 'MIDI input: Pulmetra' "$out/terminal.log" ||
     fail "no line naming the MIDI input Pulmetra"
 wait_for 10 own_port || fail "no port Pulmetra:Pulmetra"
 
-"$sender" --to Pulmetra:Pulmetra --count 8 --interval-ms 250 --noise >"$out/sender.log" 2>&1 ||
-    fail "the sender failed"
-# The sample ends 2 s after its last tap.
-wait_for 10 grep -q 'Average absolute deviation' "$out/terminal.log" || fail "no report"
-
-# report LINE-START: the number after it in the report
-report() { tr -d '\r' <"$out/terminal.log" | sed -n "s/^$1: \([0-9.]*\).*/\1/p" | head -n 1; }
-# Every Note On taps, once although the sender's port is an input too; the
-# other messages do not.
-[ "$(report 'Tick count')" = 8 ] || fail "tick count $(report 'Tick count'), not 8"
-# The notes are 250 ms apart to the frame, but a server that is not
-# real-time runs its cycles late on a busy machine: the tempo is the one at
-# which the sender saw them go out.
+# report LINE-START: the number after it in the last report
+report() { tr -d '\r' <"$out/terminal.log" | sed -n "s/^$1: \([0-9.]*\).*/\1/p" | tail -n 1; }
+# The server drops the messages of a cycle that a client was too late for
+# (it says so as xruns): the notes go again then, as a new sample.
+attempt=1
+while :; do
+    "$sender" --to Pulmetra:Pulmetra --count 8 --interval-ms 250 --noise >"$out/sender.log" 2>&1 ||
+        fail "the sender failed"
+    # The sample ends 2 s after its last tap.
+    wait_for 10 sh -c "[ \"\$(grep -c 'Average absolute deviation' '$out/terminal.log')\" -ge $attempt ]" ||
+        fail "no report"
+    # Every Note On taps, once although the sender's port is an input too;
+    # the other messages do not.
+    [ "$(report 'Tick count')" = 8 ] && break
+    grep -q ' 0 xruns' "$out/sender.log" || [ "$attempt" -ge 3 ] ||
+        { attempt=$((attempt + 1)) && continue; }
+    fail "tick count $(report 'Tick count'), not 8: $(cat "$out/sender.log")"
+done
+# The notes are 250 ms apart to the frame, but the dummy server runs its
+# cycles late on a busy machine: the tempo is the one at which the sender
+# saw them go out.
 bpm=$(report 'Estimated BPM')
 sent=$(sed -n 's/.*as the server ran them: BPM \([0-9.]*\).*/\1/p' "$out/sender.log")
 awk -v bpm="$bpm" -v sent="$sent" 'BEGIN { exit !(sent > 0 && bpm > sent * 0.98 && bpm < sent * 1.02) }' ||
