@@ -10,16 +10,20 @@
 # deviation of at most 1 ms in every run.
 #
 # Usage: bench/midi-precision.sh [-r RUNS] [-p FRAMES] [-n] [-b] [BUILD_DIR]
-#   -p  the server's period (default 32 frames, 0.67 ms): RtMidi hands over
-#       a JACK event when its cycle runs, not at its own frame, so the period
-#       bounds the precision
+#   -p  the server's period, default 480 frames (10 ms). RtMidi hands a JACK
+#       event over when its cycle runs, not at its own frame: a period that
+#       divides the 24000 frames between notes puts every note at the same
+#       place in its cycle; any other adds up to one period of jitter. The
+#       dummy back end restarts its time line after a cycle it ran late, so
+#       short periods (64 frames) slip behind the wall clock on a busy
+#       machine.
 #   -n  run the server without real-time scheduling
 #   -b  two busy loops (yes >/dev/null) hold both cores meanwhile
 #   BUILD_DIR (default: build) holds pulmetra and tests/midi/jack-note-sender
 set -eu
 
 runs=10
-period=32
+period=480
 realtime=yes
 busy=0
 while getopts r:p:nb option; do

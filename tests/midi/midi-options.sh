@@ -52,9 +52,12 @@ else
 fi
 # ... and before the window would open.
 run --midi=NoSuchPad
-[ "$status" -eq 2 ] && grep -q -- '--midi=NoSuchPad' "$out/stderr" || fail "window: status $status"
+if [ "$status" -ne 2 ] || ! grep -q -- '--midi=NoSuchPad' "$out/stderr"; then
+    fail "window: status $status"
+fi
 
 run --midi=
-[ "$status" -eq 2 ] && grep -q -- "--midi takes off or a part of an input's name" "$out/stderr" ||
+if [ "$status" -ne 2 ] || ! grep -q -- "--midi takes off or a part of an input's name" "$out/stderr"; then
     fail "an empty --midi: status $status"
+fi
 echo ok
