@@ -44,7 +44,7 @@ private:
         midiThread.join();
     }
 
-private slots:
+private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
     void init() {
         FForm = std::make_unique<TMainForm>([this] { return FNow; }, ".");
     }
