@@ -7,7 +7,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Pulmetra measures the tempo of a piece of music in beats per minute: tap
 a key at the beginning of each beat, and after a short pause it reports the
 tempo, the length of one beat and how evenly the taps fell. It takes the taps
-in a window or in a text terminal, and replays recorded time stamps.")
+in a window or in a text terminal, from the keyboard, the mouse or a MIDI pad,
+key or foot switch, and replays recorded time stamps.")
 set(CPACK_PACKAGE_CONTACT "Pulmetra maintainers <maintainers@pulmetra.org>"
     CACHE STRING "Maintainer of the Debian package")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -18,8 +19,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The shared libraries do not name the platform plugins that open the window:
-# X11's, and Wayland's for the desktops that start a Wayland session.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland")
+# X11's, and Wayland's for the desktops that start a Wayland session. RtMidi,
+# which the MIDI taps need, is named as well.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, librtmidi6")
 
 # Debian's machine-readable copyright file, where Debian looks for it.
 install(FILES ${PROJECT_SOURCE_DIR}/data/copyright

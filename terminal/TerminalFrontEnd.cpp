@@ -2,9 +2,12 @@
 
 #include "capture/EnvironmentLocale.h"
 #include "capture/ExitStatus.h"
+#include "midi/MidiInputsText.h"
+#include "midi/MidiListener.h"
 #include "terminal/IntervalTimer.h"
 #include "terminal/SignalPipe.h"
 #include "terminal/StandardDescriptors.h"
+#include "terminal/TapPipe.h"
 #include "terminal/TempoText.h"
 #include "terminal/TerminalLoop.h"
 #include "terminal/TerminalModeGuard.h"
@@ -15,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 
@@ -22,7 +26,22 @@ namespace pulmetra {
 
 namespace {
 
-LoopEnd RunOnTerminal(Clock clock, PollSource& polls) {
+// MIDI taps into the loop's pipe while it lives.
+class MidiTaps {
+public:
+    MidiTaps(MidiListener& midi, const TapPipe& pipe) : FMidi(midi) {
+        FMidi.SetTapHandler([&pipe](std::int64_t pressTime) { pipe.Push(pressTime); });
+    }
+    ~MidiTaps() { FMidi.SetTapHandler({}); }
+
+    MidiTaps(const MidiTaps&) = delete;
+    MidiTaps& operator=(const MidiTaps&) = delete;
+
+private:
+    MidiListener& FMidi;
+};
+
+LoopEnd RunOnTerminal(Clock clock, PollSource& polls, MidiListener* midi = nullptr) {
     // Caught before the modes change, so that no signal can end the process
     // with the terminal left in them.
     SignalPipe signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
@@ -30,7 +49,17 @@ LoopEnd RunOnTerminal(Clock clock, PollSource& polls) {
     TerminalScreen screen(StandardScreenOutputs(), &SignalPipe::StopRequested);
     TerminalSession session(screen, std::move(clock), EnvironmentDecimalSeparator(),
                             EnvironmentPlusMinusSign());
-    return TerminalLoop(STDIN_FILENO, session, screen, mode, signals, polls).Run();
+    std::optional<TapPipe> taps;
+    std::optional<MidiTaps> midiTaps;
+    if (midi != nullptr) {
+        if (const std::string inputs = MidiInputsText(midi->Inputs()); !inputs.empty()) {
+            screen.PrintNotice(inputs);
+        }
+        midiTaps.emplace(*midi, taps.emplace());
+    }
+    return TerminalLoop(STDIN_FILENO, session, screen, mode, signals, polls,
+                        taps ? &*taps : nullptr)
+        .Run();
 }
 
 bool InputIsTerminal() {
@@ -68,15 +97,15 @@ int RunTerminalFrontEnd(Clock clock, PollSource& polls) {
     return Finish([&] { return RunOnTerminal(std::move(clock), polls); });
 }
 
-int RunTerminalFrontEnd() {
+int RunTerminalFrontEnd(MidiListener* midi) {
     // Before the timer takes a descriptor that standard output left free.
     GuardStandardDescriptors();
     if (!InputIsTerminal()) {
         return ExitCode(ExitStatus::BadUsage);
     }
-    return Finish([] {
+    return Finish([midi] {
         IntervalTimer timer{std::chrono::milliseconds(TapCapture::kPollIntervalMs)};
-        return RunOnTerminal(&LocalTimeMs, timer);
+        return RunOnTerminal(&LocalTimeMs, timer, midi);
     });
 }
 

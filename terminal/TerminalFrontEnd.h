@@ -5,14 +5,17 @@
 
 namespace pulmetra {
 
+class MidiListener;
+
 // `pulmetra --terminal`: taps from the keys of the terminal on standard
 // input, the displays on one status line, the reports above it. Returns the
 // exit status: 0 after a quit key or the end of the input, 128 plus the
 // signal's number after SIGINT, SIGTERM, SIGHUP or SIGQUIT, 1 on a fault,
 // and 2, with one line of error, when standard input is not a terminal.
 // Any other signal that ends a process by default ends it here too, once
-// the terminal has its modes back.
-int RunTerminalFrontEnd();
+// the terminal has its modes back. Taps from the MIDI inputs of midi too,
+// when given; their names make one line at the start.
+int RunTerminalFrontEnd(MidiListener* midi = nullptr);
 
 // The same with the engine's clock and the pacing of its polls supplied by
 // the caller, for a driver that runs the session on a time of its own.

@@ -47,9 +47,10 @@ void StopProcess() {
 } // namespace
 
 TerminalLoop::TerminalLoop(int inputFd, TerminalSession& session, TerminalScreen& screen,
-                           TerminalModeGuard& mode, SignalPipe& signals, PollSource& polls)
+                           TerminalModeGuard& mode, SignalPipe& signals, PollSource& polls,
+                           const TapPipe* taps)
     : FInputFd(inputFd), FSession(session), FScreen(screen), FMode(mode), FSignals(signals),
-      FPolls(polls) {}
+      FPolls(polls), FTaps(taps) {}
 
 LoopEnd TerminalLoop::Run() {
     FSession.Start();
@@ -61,15 +62,23 @@ LoopEnd TerminalLoop::Run() {
 }
 
 std::optional<LoopEnd> TerminalLoop::Step() {
-    enum { kKeys, kSignals, kPolls, kSources };
-    pollfd sources[kSources] = {
-        {FInputFd, POLLIN, 0}, {FSignals.Fd(), POLLIN, 0}, {FPolls.Fd(), POLLIN, 0}};
+    enum { kKeys, kSignals, kPolls, kTaps, kSources };
+    // poll() passes over a negative descriptor.
+    pollfd sources[kSources] = {{FInputFd, POLLIN, 0},
+                                {FSignals.Fd(), POLLIN, 0},
+                                {FPolls.Fd(), POLLIN, 0},
+                                {FTaps != nullptr ? FTaps->Fd() : -1, POLLIN, 0}};
     if (poll(sources, kSources, EscapeWaitMs()) < 0 && errno != EINTR) {
         return Fault("cannot wait for keys", errno);
     }
     std::optional<LoopEnd> end;
     if (sources[kSignals].revents != 0) {
         end = HandleSignals();
+    }
+    // Taps before polls: a poll must not end a sample that a tap waiting
+    // here, taken in time, still belongs to.
+    if (!end && sources[kTaps].revents != 0) {
+        TakeTaps();
     }
     if (!end && sources[kPolls].revents != 0) {
         RunDuePolls();
@@ -114,6 +123,12 @@ std::optional<LoopEnd> TerminalLoop::HandleSignals() {
 void TerminalLoop::RunDuePolls() {
     for (int due = FPolls.TakeDuePolls(); due > 0; --due) {
         FSession.Poll();
+    }
+}
+
+void TerminalLoop::TakeTaps() {
+    for (const std::int64_t pressTime : FTaps->Take()) {
+        FSession.Tick(pressTime);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "terminal/KeyDecoder.h"
 #include "terminal/PollSource.h"
 #include "terminal/SignalPipe.h"
+#include "terminal/TapPipe.h"
 #include "terminal/TerminalModeGuard.h"
 #include "terminal/TerminalScreen.h"
 #include "terminal/TerminalSession.h"
@@ -19,12 +20,14 @@ struct LoopEnd {
     std::string error; // empty unless it ended on a fault
 };
 
-// Waits on the keys, the signals and the poll source at once, so that no key
-// waits for a poll nor a poll for a key, and hands each to the session.
+// Waits on the keys, the signals, the poll source and the taps of other
+// threads at once, so that no key waits for a poll nor a poll for a key, and
+// hands each to the session.
 class TerminalLoop {
 public:
     TerminalLoop(int inputFd, TerminalSession& session, TerminalScreen& screen,
-                 TerminalModeGuard& mode, SignalPipe& signals, PollSource& polls);
+                 TerminalModeGuard& mode, SignalPipe& signals, PollSource& polls,
+                 const TapPipe* taps = nullptr);
 
     LoopEnd Run();
 
@@ -32,6 +35,7 @@ private:
     std::optional<LoopEnd> Step();
     std::optional<LoopEnd> HandleSignals();
     std::optional<LoopEnd> ReadKeys();
+    void TakeTaps();
     std::optional<LoopEnd> Handle(KeyCommand command);
     void RunDuePolls();
     void Suspend();
@@ -43,6 +47,7 @@ private:
     TerminalModeGuard& FMode;
     SignalPipe& FSignals;
     PollSource& FPolls;
+    const TapPipe* FTaps;
     KeyDecoder FKeys;
     std::chrono::steady_clock::time_point FEscapeDeadline;
 };

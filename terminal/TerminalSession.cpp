@@ -19,8 +19,8 @@ void TerminalSession::Start() {
     ShowStatus();
 }
 
-void TerminalSession::Tick() {
-    FCapture.TickCommand();
+void TerminalSession::Tick(std::optional<std::int64_t> pressTime) {
+    FCapture.TickCommand(pressTime);
     ShowStatus();
 }
 

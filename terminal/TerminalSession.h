@@ -6,6 +6,8 @@
 #include "terminal/StatusScreen.h"
 #include "terminal/TerminalDisplay.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,7 +26,8 @@ public:
 
     // The key hint and the first status line.
     void Start();
-    void Tick();
+    // A tap; its press time when the front end knows it.
+    void Tick(std::optional<std::int64_t> pressTime = std::nullopt);
     void Poll();
 
 private:

@@ -58,6 +58,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("Tap in this terminal instead of the window: t, T, Space or Enter ticks, "
                        "q, Esc, Ctrl-C or Ctrl-D quits."));
     parser.addOption(terminalOption);
+    const QCommandLineOption midiOption(
+        QStringLiteral("midi"),
+        QStringLiteral("Tap from MIDI too (a Note On or the sustain pedal): off turns it off; a "
+                       "<name> listens only on inputs whose name contains it, ignoring case. By "
+                       "default, every input, those plugged in later, and an input of its own, "
+                       "Pulmetra."),
+        QStringLiteral("name"));
+    parser.addOption(midiOption);
 
     CommandLine command;
     if (!parser.parse(arguments)) {
@@ -85,6 +93,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     } else if (parser.isSet(formatOption) && !parser.isSet(replayOption)) {
         command.mode = CommandLine::Mode::Error;
         command.text = "--format applies only to --replay";
+    } else if (parser.isSet(midiOption) && parser.value(midiOption).isEmpty()) {
+        command.mode = CommandLine::Mode::Error;
+        command.text = "--midi takes off or a part of an input's name";
     } else if (parser.isSet(replayOption)) {
         const std::string formatName = Bytes(parser.value(formatOption));
         const std::optional<ReportFormat> format = ReportFormatNamed(formatName);
@@ -98,6 +109,12 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         command.format = *format;
     } else if (parser.isSet(terminalOption)) {
         command.mode = CommandLine::Mode::Terminal;
+    }
+    if (parser.isSet(midiOption)) {
+        const QString value = parser.value(midiOption);
+        command.midi = value == QLatin1String("off")
+                           ? MidiSelection{MidiSelection::Mode::Off, {}}
+                           : MidiSelection{MidiSelection::Mode::Named, Bytes(value)};
     }
     return command;
 }

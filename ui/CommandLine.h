@@ -1,5 +1,6 @@
 #pragma once
 
+#include "midi/MidiSelection.h"
 #include "replay/ReportFormat.h"
 
 #include <QStringList>
@@ -14,7 +15,8 @@ struct CommandLine {
     Mode mode = Mode::Window;
     std::string replayPath; // Replay: the file byte for byte, "-" for standard input
     ReportFormat format = ReportFormat::Text;
-    std::string text; // Help, Version: what to print; Error: the message, safe to echo
+    std::string text;   // Help, Version: what to print; Error: the message, safe to echo
+    MidiSelection midi; // Window, Terminal: the MIDI inputs to tap from
 };
 
 // The arguments with each byte as one character (Latin-1), so that Qt's

@@ -1,6 +1,9 @@
+#include "capture/EchoedText.h"
 #include "capture/EnvironmentLocale.h"
 #include "capture/ExitStatus.h"
+#include "midi/MidiListener.h"
 #include "replay/ReplayCommand.h"
+#include "terminal/StandardDescriptors.h"
 #include "terminal/TerminalFrontEnd.h"
 #include "ui/CommandLine.h"
 #include "ui/RunWindow.h"
@@ -28,23 +31,43 @@ ExitStatus PrintOut(const std::string& text, const char* what) {
 }
 
 // Without a display, a terminal stands in for the window where there is one.
-int RunWindowOrTerminal(int& argc, char* argv[]) {
+int RunWindowOrTerminal(int& argc, char* argv[], MidiListener& midi) {
     const DisplayCheckResult display = CheckSystemDisplay();
     if (!display.problem) {
-        return RunWindow(argc, argv, display);
+        return RunWindow(argc, argv, display, &midi);
     }
     if (TerminalsAvailable()) {
         std::fprintf(stderr, "pulmetra: %s; tapping in this terminal instead\n",
                      display.problem->c_str());
-        return RunTerminalFrontEnd();
+        return RunTerminalFrontEnd(&midi);
     }
     std::fprintf(stderr, "pulmetra: %s\n", NoDisplayMessage(*display.problem).c_str());
     return ExitCode(ExitStatus::BadUsage);
 }
 
+// An input asked for by name that is not there is a mistake worth a line;
+// no MIDI at all otherwise is as good as none asked for.
+bool MidiAsAsked(const MidiSelection& selection, const MidiListener& midi) {
+    if (selection.mode != MidiSelection::Mode::Named || !midi.Inputs().empty()) {
+        return true;
+    }
+    if (!midi.System()) {
+        std::fprintf(stderr,
+                     "pulmetra: --midi=%s: no MIDI system here (no JACK server, no ALSA "
+                     "sequencer)\n",
+                     EchoedText(selection.name).c_str());
+    } else {
+        std::fprintf(stderr, "pulmetra: --midi=%s: no %s MIDI input has that in its name\n",
+                     EchoedText(selection.name).c_str(), MidiSystemName(*midi.System()).c_str());
+    }
+    return false;
+}
+
 } // namespace
 
 int Main(int argc, char* argv[]) {
+    // Before anything opens a file that could land on a closed 0, 1 or 2.
+    GuardStandardDescriptors();
     QCoreApplication::setApplicationName(QStringLiteral("pulmetra"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PULMETRA_VERSION));
 
@@ -69,11 +92,17 @@ int Main(int argc, char* argv[]) {
         std::_Exit(ExitCode(status));
     }
     case CommandLine::Mode::Terminal:
-        return RunTerminalFrontEnd();
     case CommandLine::Mode::Window:
         break;
     }
-    return RunWindowOrTerminal(argc, argv);
+    MidiListener midi(command.midi);
+    if (!MidiAsAsked(command.midi, midi)) {
+        return ExitCode(ExitStatus::BadUsage);
+    }
+    if (command.mode == CommandLine::Mode::Terminal) {
+        return RunTerminalFrontEnd(&midi);
+    }
+    return RunWindowOrTerminal(argc, argv, midi);
 }
 
 } // namespace pulmetra

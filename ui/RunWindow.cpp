@@ -2,12 +2,14 @@
 
 #include "ui/ApplicationIcon.h"
 #include "ui/FrmMain.h"
+#include "ui/MidiTapLink.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
 #include <chrono>
 #include <fontconfig/fontconfig.h>
+#include <optional>
 #include <thread>
 
 namespace pulmetra {
@@ -25,7 +27,7 @@ DisplayCheckResult CheckSystemDisplay() {
     return CheckDisplay(SystemDisplayEnvironment(kDisplayTimeout));
 }
 
-int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display) {
+int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display, MidiListener* midi) {
     if (!display.platform.empty()) {
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(display.platform));
     }
@@ -44,6 +46,10 @@ int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display) {
     // Destroyed on the way out, before the application object.
     TMainForm MainForm;
     SetApplicationIconAfterFirstPaint(*MainForm.windowHandle());
+    std::optional<TMidiTapLink> midiLink;
+    if (midi != nullptr) {
+        midiLink.emplace(*midi, MainForm);
+    }
     MainForm.show();
     return QApplication::exec();
 }

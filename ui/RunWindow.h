@@ -4,12 +4,16 @@
 
 namespace pulmetra {
 
+class MidiListener;
+
 // Whether the window can be opened here: this process's environment, with a
 // display that takes too long to accept a client counted as not answering.
 DisplayCheckResult CheckSystemDisplay();
 
 // Opens the main window on the display the check found and runs the message
-// loop until the window is closed; returns the loop's exit status.
-int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display);
+// loop until the window is closed; returns the loop's exit status. Taps from
+// the MIDI inputs of midi too, when given.
+int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display,
+              MidiListener* midi = nullptr);
 
 } // namespace pulmetra

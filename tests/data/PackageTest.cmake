@@ -28,10 +28,11 @@ run(dpkg-deb --field ${packages} Depends)
 if(NOT output MATCHES "(^|, )libqt6core6( |,|$)")
     message(FATAL_ERROR "Depends does not name the Qt libraries: ${output}")
 endif()
-# Nor would it open its window on X11 or on Wayland without their platform plugins.
-foreach(plugins IN ITEMS qt6-qpa-plugins qt6-wayland)
-    if(NOT output MATCHES "(^|, )${plugins}( |,|$)")
-        message(FATAL_ERROR "Depends does not name ${plugins}: ${output}")
+# Nor would it open its window on X11 or on Wayland without their platform
+# plugins, nor take MIDI taps without RtMidi.
+foreach(dependency IN ITEMS qt6-qpa-plugins qt6-wayland librtmidi6)
+    if(NOT output MATCHES "(^|, )${dependency}( |,|$)")
+        message(FATAL_ERROR "Depends does not name ${dependency}: ${output}")
     endif()
 endforeach()
 
