@@ -2,11 +2,12 @@
 // parses, runs the capture engine on the time stamps as the replay does,
 // checking the engine's invariants after every tick command and poll.
 
-#include "capture/CaptureDisplay.h"
 #include "capture/ElapsedText.h"
 #include "capture/TapCapture.h"
 #include "replay/Replay.h"
 #include "replay/TimeStampParser.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/RecordingDisplay.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -88,56 +89,42 @@ bool Parse(std::string_view bytes, TimeStampParser& parser, std::vector<std::int
     return true;
 }
 
-class RecordingDisplay final : public CaptureDisplay {
-public:
-    void SetTimerText(std::string_view text) override { timerText = text; }
-    void SetTicksText(std::string_view text) override { ticksText = text; }
-    void SetDisplayColour(DisplayColour newColour) override { colour = newColour; }
-    void AppendReportLine(std::string_view line) override {
-        Require(reportAllowed && engine != nullptr && !engine->Capturing());
-        lines.emplace_back(line);
-    }
-
-    const TapCapture* engine = nullptr;
-    bool reportAllowed = false;
-    std::string timerText;
-    std::string ticksText;
-    DisplayColour colour = DisplayColour::WindowText;
-    std::vector<std::string> lines;
-};
-
 // The engine on a simulated clock, checked after every call.
 class CheckedEngine {
 public:
-    CheckedEngine() { display.engine = &engine; }
+    CheckedEngine() {
+        // Report lines come only from a poll that ends a sample, once it has ended.
+        display.CheckEachLine(
+            [this](std::string_view /*line*/) { Require(reportAllowed && !engine.Capturing()); });
+    }
 
     void Tick(std::int64_t time) {
-        now = time;
+        clock.Set(time);
         const bool wasCapturing = engine.Capturing();
         const std::size_t ticksBefore = engine.Ticks().size();
-        const std::size_t linesBefore = display.lines.size();
-        const std::string timerBefore = display.timerText;
+        const std::size_t linesBefore = display.Lines().size();
+        const std::string timerBefore = display.TimerText();
         engine.TickCommand();
         CheckState();
         Require(engine.Capturing() && engine.LastTick()->FTime == time);
         Require(engine.Ticks().size() == (wasCapturing ? ticksBefore + 1 : 1));
-        Require(display.ticksText == std::to_string(engine.Ticks().size()));
-        Require(display.colour == DisplayColour::Green);
-        Require(display.lines.size() == linesBefore && display.timerText == timerBefore);
+        Require(display.TicksText() == std::to_string(engine.Ticks().size()));
+        Require(display.Colour() == DisplayColour::Green);
+        Require(display.Lines().size() == linesBefore && display.TimerText() == timerBefore);
     }
 
     void Poll(std::int64_t time) {
-        now = time;
+        clock.Set(time);
         const bool wasCapturing = engine.Capturing();
-        const std::size_t linesBefore = display.lines.size();
-        const std::string timerBefore = display.timerText;
-        display.reportAllowed = wasCapturing;
+        const std::size_t linesBefore = display.Lines().size();
+        const std::string timerBefore = display.TimerText();
+        reportAllowed = wasCapturing;
         engine.TimerPoll();
-        display.reportAllowed = false;
+        reportAllowed = false;
         CheckState();
         if (!wasCapturing) {
-            Require(!engine.Capturing() && display.lines.size() == linesBefore &&
-                    display.timerText == timerBefore);
+            Require(!engine.Capturing() && display.Lines().size() == linesBefore &&
+                    display.TimerText() == timerBefore);
             return;
         }
         const std::int64_t first = engine.FirstTick()->FTime;
@@ -148,13 +135,13 @@ public:
         Require(time - last <= TapCapture::kMaxGapMs + kPollInterval &&
                 time - first <= TapCapture::kMaxSpanMs + kPollInterval);
         if (engine.Capturing()) {
-            Require(!overLimit && display.lines.size() == linesBefore);
-            Require(display.timerText == ElapsedText(time - first));
+            Require(!overLimit && display.Lines().size() == linesBefore);
+            Require(display.TimerText() == ElapsedText(time - first));
             return;
         }
-        Require(overLimit && display.colour == DisplayColour::WindowText);
-        Require(display.timerText == ElapsedText(last - first));
-        CheckReport(std::span(display.lines).subspan(linesBefore), first, last);
+        Require(overLimit && display.Colour() == DisplayColour::WindowText);
+        Require(display.TimerText() == ElapsedText(last - first));
+        CheckReport(std::span(display.Lines()).subspan(linesBefore), first, last);
     }
 
     void CheckState() const {
@@ -181,9 +168,11 @@ public:
         Require(report[3] == "Tick count: " + std::to_string(count));
     }
 
-    std::int64_t now = 0;
-    RecordingDisplay display;
-    TapCapture engine{display, [this] { return now; }, "."};
+    FakeClock clock{0};
+    // Events are not needed: the checks read the display's state.
+    RecordingDisplay display{RecordingDisplay::Events::Dropped};
+    bool reportAllowed = false;
+    TapCapture engine{display, clock.Source(), "."};
 };
 
 // Ticks at the time stamps, polls every interval after the first one (a
@@ -213,7 +202,7 @@ std::vector<std::string> DriveEngine(std::span<const std::int64_t> timeStamps) {
         checked.Poll(start + pollIndex * kPollInterval);
         ++pollIndex;
     }
-    return std::move(checked.display.lines);
+    return checked.display.Lines();
 }
 
 } // namespace

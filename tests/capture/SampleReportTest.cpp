@@ -1,18 +1,16 @@
 #include "capture/SampleReport.h"
 
+#include "tests/support/FakeClock.h"
+#include "tests/support/WorkedExample.h"
+
 #include <gtest/gtest.h>
 
 namespace pulmetra {
 
 namespace {
 
-std::vector<std::int64_t> TicksAt(std::initializer_list<std::int64_t> offsets,
-                                  std::int64_t start = 0) {
-    std::vector<std::int64_t> times;
-    for (const std::int64_t offset : offsets) {
-        times.push_back(start + offset);
-    }
-    return times;
+std::vector<std::int64_t> TicksAt(std::initializer_list<std::int64_t> offsets) {
+    return offsets;
 }
 
 std::vector<std::string> FinishedReport(const char* length, const char* count, const char* bpm,
@@ -44,43 +42,40 @@ TEST_P(SampleReportTest, WritesTheReportLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, SampleReportTest,
-    testing::Values(ReportCase{"WorkedExample", TicksAt({0, 600, 1150, 1800, 2350}),
-                               FinishedReport("2350", "5", "102.13", "588", "12 ms (2 %)",
-                                              "19 ms (3 %)", "6 ms (1 %)")},
-                    ReportCase{"SingleTick", TicksAt({0}), kSingleStroke},
-                    ReportCase{"AllAtTheFirstStamp", TicksAt({0, 0, 0}), kSingleStroke},
-                    ReportCase{"LastBeforeFirst", TicksAt({0, 300, -5}), kSingleStroke},
-                    ReportCase{"Even", TicksAt({0, 500, 1000, 1500}),
-                               FinishedReport("1500", "4", "120.00", "500", "0 ms (0 %)",
-                                              "0 ms (0 %)", "0 ms (0 %)")},
-                    ReportCase{"HalfTactGoesToEven", TicksAt({0, 500, 1001}),
-                               FinishedReport("1001", "3", "119.88", "500", "0 ms (0 %)",
-                                              "0 ms (0 %)", "0 ms (0 %)")},
-                    ReportCase{"EarlyTicksGiveNegativeDeviations", TicksAt({0, 480, 1000}),
-                               FinishedReport("1000", "3", "120.00", "500", "10 ms (2 %)",
-                                              "10 ms (2 %)", "-10 ms (-2 %)")},
-                    ReportCase{"EarlyAndLateCancel", TicksAt({0, 700, 1300, 2000}),
-                               FinishedReport("2000", "4", "90.00", "667", "16 ms (2 %)",
-                                              "22 ms (3 %)", "0 ms (0 %)")},
-                    // Real clocks start far from zero; only differences count.
-                    ReportCase{"LateStart", TicksAt({0, 600, 1150, 1800, 2350}, 13'400'000'000'000),
-                               FinishedReport("2350", "5", "102.13", "588", "12 ms (2 %)",
-                                              "19 ms (3 %)", "6 ms (1 %)")},
-                    // Two intervals per ms round the tact to 0: no percentage of it.
-                    ReportCase{"ZeroTact", TicksAt({0, 0, 0, 1}),
-                               FinishedReport("1", "4", "180000.00", "0", "0 ms (n/a)",
-                                              "0 ms (n/a)", "0 ms (n/a)")},
-                    // A day-long sample with every tick but the last at the start:
-                    // deviation × 100 leaves the 32-bit range on the way.
-                    ReportCase{"DayLongAndUneven", TicksAt({0, 0, 0, 0, 86'400'000}),
-                               FinishedReport("86400000", "5", "0.00", "21600000",
-                                              "20204950 ms (93 %)", "32400000 ms (150 %)",
-                                              "-32400000 ms (-150 %)")}),
+    testing::Values(
+        ReportCase{"WorkedExample", WorkedExampleTicks(), WorkedExampleReport()},
+        ReportCase{"SingleTick", TicksAt({0}), kSingleStroke},
+        ReportCase{"AllAtTheFirstStamp", TicksAt({0, 0, 0}), kSingleStroke},
+        ReportCase{"LastBeforeFirst", TicksAt({0, 300, -5}), kSingleStroke},
+        ReportCase{
+            "Even", TicksAt({0, 500, 1000, 1500}),
+            FinishedReport("1500", "4", "120.00", "500", "0 ms (0 %)", "0 ms (0 %)", "0 ms (0 %)")},
+        ReportCase{
+            "HalfTactGoesToEven", TicksAt({0, 500, 1001}),
+            FinishedReport("1001", "3", "119.88", "500", "0 ms (0 %)", "0 ms (0 %)", "0 ms (0 %)")},
+        ReportCase{"EarlyTicksGiveNegativeDeviations", TicksAt({0, 480, 1000}),
+                   FinishedReport("1000", "3", "120.00", "500", "10 ms (2 %)", "10 ms (2 %)",
+                                  "-10 ms (-2 %)")},
+        ReportCase{"EarlyAndLateCancel", TicksAt({0, 700, 1300, 2000}),
+                   FinishedReport("2000", "4", "90.00", "667", "16 ms (2 %)", "22 ms (3 %)",
+                                  "0 ms (0 %)")},
+        // Real clocks start far from zero; only differences count.
+        ReportCase{"LateStart", WorkedExampleTicks(FakeClock::kStart), WorkedExampleReport()},
+        // Two intervals per ms round the tact to 0: no percentage of it.
+        ReportCase{
+            "ZeroTact", TicksAt({0, 0, 0, 1}),
+            FinishedReport("1", "4", "180000.00", "0", "0 ms (n/a)", "0 ms (n/a)", "0 ms (n/a)")},
+        // A day-long sample with every tick but the last at the start:
+        // deviation × 100 leaves the 32-bit range on the way.
+        ReportCase{"DayLongAndUneven", TicksAt({0, 0, 0, 0, 86'400'000}),
+                   FinishedReport("86400000", "5", "0.00", "21600000", "20204950 ms (93 %)",
+                                  "32400000 ms (150 %)", "-32400000 ms (-150 %)")}),
     [](const testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
 
 TEST(SampleReport, UsesTheGivenDecimalSeparator) {
-    EXPECT_EQ(SampleReportLines(MeasureSample(TicksAt({0, 600, 1150, 1800, 2350})), ",")[3],
-              "Estimated BPM: 102,13");
+    EXPECT_EQ(SampleReportLines(MeasureSample(WorkedExampleTicks()), ","),
+              WorkedExampleReport(","));
+    EXPECT_EQ(WorkedExampleReport(",")[3], "Estimated BPM: 102,13");
 }
 
 } // namespace

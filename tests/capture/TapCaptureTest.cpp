@@ -1,5 +1,9 @@
 #include "capture/TapCapture.h"
 
+#include "tests/support/FakeClock.h"
+#include "tests/support/RecordingDisplay.h"
+#include "tests/support/WorkedExample.h"
+
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <memory>
@@ -13,65 +17,42 @@ namespace pulmetra {
 
 namespace {
 
-// Every display operation, in order, as one readable entry.
-class RecordingDisplay final : public CaptureDisplay {
-public:
-    void SetTimerText(std::string_view text) override {
-        FEvents.push_back("timer " + std::string(text));
-    }
-    void SetTicksText(std::string_view text) override {
-        FEvents.push_back("ticks " + std::string(text));
-    }
-    void SetDisplayColour(DisplayColour colour) override {
-        FEvents.emplace_back(colour == DisplayColour::Green ? "green" : "normal");
-    }
-    void AppendReportLine(std::string_view line) override {
-        FEvents.push_back("| " + std::string(line));
-    }
-
-    // The events since the last call.
-    std::vector<std::string> Take() { return std::exchange(FEvents, {}); }
-
-private:
-    std::vector<std::string> FEvents;
-};
-
-constexpr std::int64_t kStart = 13'400'000'000'000; // a plausible 21st-century stamp
+constexpr std::int64_t kStart = FakeClock::kStart;
 
 class TapCaptureTest : public testing::Test {
 protected:
     void TickAt(std::int64_t offset) {
-        FNow = kStart + offset;
+        FClock.SetOffset(offset);
         FEngine->TickCommand();
     }
     void PollAt(std::int64_t offset) {
-        FNow = kStart + offset;
+        FClock.SetOffset(offset);
         FEngine->TimerPoll();
     }
 
-    std::int64_t FNow = kStart;
+    FakeClock FClock;
     RecordingDisplay FDisplay;
-    std::unique_ptr<TapCapture> FEngine = std::make_unique<TapCapture>(
-        FDisplay, [this] { return FNow; }, ".");
+    std::unique_ptr<TapCapture> FEngine =
+        std::make_unique<TapCapture>(FDisplay, FClock.Source(), ".");
 };
 
 using Events = std::vector<std::string>;
 
 TEST_F(TapCaptureTest, FirstTickTurnsGreenAndCountsWithoutTouchingTheTimer) {
     PollAt(0);
-    EXPECT_EQ(FDisplay.Take(), Events{}) << "an idle poll shows nothing";
+    EXPECT_EQ(FDisplay.TakeEvents(), Events{}) << "an idle poll shows nothing";
     TickAt(0);
-    EXPECT_EQ(FDisplay.Take(), (Events{"green", "ticks 1"}));
+    EXPECT_EQ(FDisplay.TakeEvents(), (Events{"green", "ticks 1"}));
     EXPECT_TRUE(FEngine->Capturing());
     PollAt(40);
-    EXPECT_EQ(FDisplay.Take(), Events{"timer 00:00:00.040"});
+    EXPECT_EQ(FDisplay.TakeEvents(), Events{"timer 00:00:00.040"});
 }
 
 TEST_F(TapCaptureTest, FurtherTicksCountUpAndKeepReferencesToTheEnds) {
     TickAt(0);
     TickAt(500);
     TickAt(1000);
-    EXPECT_EQ(FDisplay.Take(), (Events{"green", "ticks 1", "ticks 2", "ticks 3"}));
+    EXPECT_EQ(FDisplay.TakeEvents(), (Events{"green", "ticks 1", "ticks 2", "ticks 3"}));
     ASSERT_EQ(FEngine->Ticks().size(), 3u);
     EXPECT_EQ(FEngine->FirstTick(), &FEngine->Ticks().front());
     EXPECT_EQ(FEngine->LastTick(), &FEngine->Ticks().back());
@@ -81,13 +62,13 @@ TEST_F(TapCaptureTest, FurtherTicksCountUpAndKeepReferencesToTheEnds) {
 TEST_F(TapCaptureTest, GapOfExactly2000KeepsTheSampleAndOneMoreEndsIt) {
     TickAt(0);
     TickAt(500);
-    FDisplay.Take();
+    FDisplay.TakeEvents();
     PollAt(2500);
-    EXPECT_EQ(FDisplay.Take(), Events{"timer 00:00:02.500"});
+    EXPECT_EQ(FDisplay.TakeEvents(), Events{"timer 00:00:02.500"});
     PollAt(2501);
     EXPECT_FALSE(FEngine->Capturing());
     // The final display shows first to last tick, not the poll's time.
-    const Events events = FDisplay.Take();
+    const Events events = FDisplay.TakeEvents();
     ASSERT_EQ(events.size(), 11u);
     EXPECT_EQ(events[0], "timer 00:00:00.500");
     EXPECT_EQ(events[1], "normal");
@@ -95,17 +76,16 @@ TEST_F(TapCaptureTest, GapOfExactly2000KeepsTheSampleAndOneMoreEndsIt) {
 }
 
 TEST_F(TapCaptureTest, EndsWithAReportAfterTheGap) {
-    for (const std::int64_t offset : {0, 600, 1150, 1800, 2350}) {
+    for (const std::int64_t offset : kWorkedExampleOffsets) {
         TickAt(offset);
     }
-    FDisplay.Take();
+    FDisplay.TakeEvents();
     PollAt(4351);
-    EXPECT_EQ(FDisplay.Take(), (Events{"timer 00:00:02.350", "normal", "| ",
-                                       "| Finished sample:", "| Length: 2350 ms", "| Tick count: 5",
-                                       "| Estimated BPM: 102.13", "| Estimated tact: 588 ms",
-                                       "| Average square deviation: 12 ms (2 %)",
-                                       "| Average linear deviation: 19 ms (3 %)",
-                                       "| Average absolute deviation: 6 ms (1 %)"}));
+    Events expected = {"timer 00:00:02.350", "normal"};
+    for (const std::string& line : WorkedExampleAppended()) {
+        expected.push_back("| " + line);
+    }
+    EXPECT_EQ(FDisplay.TakeEvents(), expected);
     // The ended sample's ticks stay until the next one starts.
     EXPECT_EQ(FEngine->Ticks().size(), 5u);
     EXPECT_EQ(FEngine->FirstTick()->FTime, kStart);
@@ -113,16 +93,16 @@ TEST_F(TapCaptureTest, EndsWithAReportAfterTheGap) {
 
 TEST_F(TapCaptureTest, SingleTickReportsASingleStroke) {
     TickAt(0);
-    FDisplay.Take();
+    FDisplay.TakeEvents();
     PollAt(2001);
-    EXPECT_EQ(FDisplay.Take(),
+    EXPECT_EQ(FDisplay.TakeEvents(),
               (Events{"timer 00:00:00.000", "normal", "| ", "| Single stroke sample, ignoring."}));
 }
 
 TEST_F(TapCaptureTest, LateTickBeforeThePollJoinsTheSample) {
     TickAt(0);
     TickAt(5000); // no poll noticed the gap
-    EXPECT_EQ(FDisplay.Take(), (Events{"green", "ticks 1", "ticks 2"}));
+    EXPECT_EQ(FDisplay.TakeEvents(), (Events{"green", "ticks 1", "ticks 2"}));
     PollAt(5100);
     EXPECT_TRUE(FEngine->Capturing());
 }
@@ -135,11 +115,11 @@ TEST_F(TapCaptureTest, SpanOfADayKeepsTheSampleAndOneMoreEndsIt) {
     EXPECT_EQ(FEngine->Ticks().size(), 43'201u);
     PollAt(kDay);
     EXPECT_TRUE(FEngine->Capturing());
-    FDisplay.Take();
+    FDisplay.TakeEvents();
     TickAt(kDay + 1);
     PollAt(kDay + 1);
     EXPECT_FALSE(FEngine->Capturing());
-    const Events events = FDisplay.Take();
+    const Events events = FDisplay.TakeEvents();
     ASSERT_GE(events.size(), 4u);
     EXPECT_EQ(events[1], "timer 24:00:00.001");
     EXPECT_EQ(events[6], "| Tick count: 43202");
@@ -149,32 +129,32 @@ TEST_F(TapCaptureTest, RestartAfterAFinishedSampleCountsFromOne) {
     TickAt(0);
     TickAt(500);
     PollAt(2600);
-    FDisplay.Take();
+    FDisplay.TakeEvents();
     TickAt(10'000);
-    EXPECT_EQ(FDisplay.Take(), (Events{"green", "ticks 1"}));
+    EXPECT_EQ(FDisplay.TakeEvents(), (Events{"green", "ticks 1"}));
     EXPECT_EQ(FEngine->Ticks().size(), 1u);
     EXPECT_EQ(FEngine->FirstTick()->FTime, kStart + 10'000);
     PollAt(10'050);
-    EXPECT_EQ(FDisplay.Take(), Events{"timer 00:00:00.050"});
+    EXPECT_EQ(FDisplay.TakeEvents(), Events{"timer 00:00:00.050"});
 }
 
 TEST_F(TapCaptureTest, ClockSteppedBackKeepsTheSampleUntilTheLimitsAreExceeded) {
     TickAt(0);
     TickAt(-60'000); // the clock was set back a minute
-    FDisplay.Take();
+    FDisplay.TakeEvents();
     PollAt(-59'900);
-    EXPECT_EQ(FDisplay.Take(), Events{"timer -00:00:59.900"});
+    EXPECT_EQ(FDisplay.TakeEvents(), Events{"timer -00:00:59.900"});
     EXPECT_TRUE(FEngine->Capturing());
     PollAt(-57'999);
     EXPECT_FALSE(FEngine->Capturing());
-    EXPECT_EQ(FDisplay.Take(),
+    EXPECT_EQ(FDisplay.TakeEvents(),
               (Events{"timer -00:01:00.000", "normal", "| ", "| Single stroke sample, ignoring."}));
 }
 
 TEST_F(TapCaptureTest, ClockJumpingAcrossTheWholeRangeEndsTheSample) {
-    FNow = std::numeric_limits<std::int64_t>::min();
+    FClock.Set(std::numeric_limits<std::int64_t>::min());
     FEngine->TickCommand();
-    FNow = std::numeric_limits<std::int64_t>::max();
+    FClock.Set(std::numeric_limits<std::int64_t>::max());
     FEngine->TimerPoll();
     EXPECT_FALSE(FEngine->Capturing());
 }
@@ -182,9 +162,25 @@ TEST_F(TapCaptureTest, ClockJumpingAcrossTheWholeRangeEndsTheSample) {
 TEST_F(TapCaptureTest, DestroyedWhileCapturingWritesNoReport) {
     TickAt(0);
     TickAt(500);
-    FDisplay.Take();
+    FDisplay.TakeEvents();
     FEngine.reset();
-    EXPECT_EQ(FDisplay.Take(), Events{});
+    EXPECT_EQ(FDisplay.TakeEvents(), Events{});
+}
+
+// Sanitizers that bring their own malloc leave mallinfo2 reading nothing.
+#if defined(__SANITIZE_ADDRESS__)
+#define PULMETRA_OWN_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PULMETRA_OWN_MALLOC 1
+#endif
+#endif
+
+// The bytes malloc has handed out and not had back: in its arenas, and in
+// the large blocks it maps one by one.
+std::size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 // What the observer is handed, in order, beside the display's events.
@@ -214,11 +210,11 @@ protected:
     TapCaptureObserverTest() { FEngine->SetObserver(&FObserver); }
 
     // Ticks at the offsets, then polls until the sample has ended.
-    void Sample(std::initializer_list<std::int64_t> offsets) {
+    void Sample(const std::vector<std::int64_t>& offsets) {
         for (const std::int64_t offset : offsets) {
             TickAt(offset);
         }
-        std::int64_t poll = std::data(offsets)[offsets.size() - 1];
+        std::int64_t poll = offsets.back();
         while (FEngine->Capturing()) {
             PollAt(poll += TapCapture::kPollIntervalMs);
         }
@@ -226,7 +222,7 @@ protected:
     // The report lines among the display's events.
     std::vector<std::string> ReportLines() {
         std::vector<std::string> lines;
-        for (const std::string& event : FDisplay.Take()) {
+        for (const std::string& event : FDisplay.TakeEvents()) {
             if (event.starts_with("| ")) {
                 lines.push_back(event.substr(2));
             }
@@ -238,13 +234,8 @@ protected:
 };
 
 TEST_F(TapCaptureObserverTest, GetsTheNumbersTheReportShows) {
-    Sample({0, 600, 1150, 1800, 2350});
-    EXPECT_EQ(ReportLines(),
-              (std::vector<std::string>{"", "Finished sample:", "Length: 2350 ms", "Tick count: 5",
-                                        "Estimated BPM: 102.13", "Estimated tact: 588 ms",
-                                        "Average square deviation: 12 ms (2 %)",
-                                        "Average linear deviation: 19 ms (3 %)",
-                                        "Average absolute deviation: 6 ms (1 %)"}));
+    Sample(WorkedExampleTicks());
+    EXPECT_EQ(ReportLines(), WorkedExampleAppended());
     ASSERT_EQ(FObserver.samples, 1);
     ASSERT_TRUE(FObserver.measures);
     const SampleMeasures& m = *FObserver.measures;
@@ -257,7 +248,7 @@ TEST_F(TapCaptureObserverTest, GetsTheNumbersTheReportShows) {
     EXPECT_EQ(std::tuple(m.squarePercent, m.linearPercent, m.absolutePercent),
               std::tuple(std::optional<std::int64_t>(2), std::optional<std::int64_t>(3),
                          std::optional<std::int64_t>(1)));
-    EXPECT_EQ(FObserver.finishedTicks, (std::vector<std::int64_t>{0, 600, 1150, 1800, 2350}));
+    EXPECT_EQ(FObserver.finishedTicks, WorkedExampleTicks());
 }
 
 TEST_F(TapCaptureObserverTest, ZeroTactHasNoPercentagesAsTheReportSaysNA) {
@@ -292,42 +283,44 @@ TEST_F(TapCaptureObserverTest, SeesEachTickAndWhereASampleStarts) {
 TEST_F(TapCaptureTest, APressTimeIsKeptHoweverLateItIsHandled) {
     // Handled at 900 and 1800, pressed at 500 and 1000: the report measures
     // the presses, and the gap limit counts from the last press.
-    FNow = kStart + 900;
+    FClock.SetOffset(900);
     FEngine->TickCommand(kStart + 500);
-    FNow = kStart + 1800;
+    FClock.SetOffset(1800);
     FEngine->TickCommand(kStart + 1000);
     TickAt(1500);
     ASSERT_EQ(FEngine->Ticks().size(), 3u);
     EXPECT_EQ(FEngine->FirstTick()->FTime, kStart + 500);
     EXPECT_EQ(FEngine->Ticks()[1].FTime, kStart + 1000);
-    FDisplay.Take();
+    FDisplay.TakeEvents();
     PollAt(3500);
     EXPECT_TRUE(FEngine->Capturing());
-    EXPECT_EQ(FDisplay.Take(), Events{"timer 00:00:03.000"});
+    EXPECT_EQ(FDisplay.TakeEvents(), Events{"timer 00:00:03.000"});
     PollAt(3501);
     EXPECT_FALSE(FEngine->Capturing());
-    EXPECT_EQ(FDisplay.Take()[0], "timer 00:00:01.000");
+    EXPECT_EQ(FDisplay.TakeEvents()[0], "timer 00:00:01.000");
 }
 
 // The longest sample, a day at 20 taps a second, must stay small.
 TEST(TapCaptureMemory, HoldsADayAtTwentyTapsASecondInUnder32MiB) {
-    class NullDisplay final : public CaptureDisplay {
-        void SetTimerText(std::string_view /*text*/) override {}
-        void SetTicksText(std::string_view /*text*/) override {}
-        void SetDisplayColour(DisplayColour /*colour*/) override {}
-        void AppendReportLine(std::string_view /*line*/) override {}
-    } display;
-    std::int64_t now = kStart;
-    TapCapture engine(
-        display, [&now] { return now; }, ".");
-    const std::size_t before = mallinfo2().uordblks;
-    for (int tick = 0; tick < 1'728'000; ++tick, now += 50) {
+#ifdef PULMETRA_OWN_MALLOC
+    GTEST_SKIP() << "the sanitizer's own heap is not measured by mallinfo2";
+#else
+    constexpr std::size_t kTicks = 1'728'000;
+    RecordingDisplay display(RecordingDisplay::Events::Dropped);
+    FakeClock clock;
+    TapCapture engine(display, clock.Source(), ".");
+    const std::size_t before = HeapInUse();
+    for (std::size_t tick = 0; tick < kTicks; ++tick) {
         engine.TickCommand();
+        clock.Advance(50);
     }
-    const std::size_t held = mallinfo2().uordblks - before;
-    EXPECT_EQ(engine.Ticks().size(), 1'728'000u);
+    const std::size_t held = HeapInUse() - before;
+    ASSERT_EQ(engine.Ticks().size(), kTicks);
+    // A measure that misses the time stamps themselves measures nothing.
+    EXPECT_GE(held, kTicks * sizeof(TTick));
     EXPECT_LE(held, std::size_t{32} << 20);
-    RecordProperty("BytesPerTick", std::to_string(static_cast<double>(held) / 1'728'000));
+    RecordProperty("BytesPerTick", std::to_string(static_cast<double>(held) / kTicks));
+#endif
 }
 
 } // namespace

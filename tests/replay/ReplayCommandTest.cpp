@@ -1,6 +1,8 @@
 #include "replay/ReplayCommand.h"
 
 #include "tests/support/ArgvArray.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/WorkedExample.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -17,27 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kWorkedExample = "\n"
-                                   "Finished sample:\n"
-                                   "Length: 2350 ms\n"
-                                   "Tick count: 5\n"
-                                   "Estimated BPM: 102.13\n"
-                                   "Estimated tact: 588 ms\n"
-                                   "Average square deviation: 12 ms (2 %)\n"
-                                   "Average linear deviation: 19 ms (3 %)\n"
-                                   "Average absolute deviation: 6 ms (1 %)\n";
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
 class ReplayCommandTest : public testing::Test {
 protected:
     fs::path Write(const std::string& name, const std::string& text) {
@@ -47,45 +28,16 @@ protected:
     }
 
     // Runs the real program with the given arguments, standard input and
-    // extra environment.
-    Outcome Run(std::vector<std::string> arguments, const std::string& input = "",
-                std::vector<std::string> environment = {}, const fs::path& outPath = {}) {
-        return RunProgram(PULMETRA_BINARY, std::move(arguments), input, std::move(environment),
-                          outPath);
-    }
-
-    Outcome RunProgram(const std::string& program, std::vector<std::string> arguments,
-                       const std::string& input = "", std::vector<std::string> environment = {},
-                       const fs::path& outPath = {}) {
-        const fs::path in = Write("stdin", input);
-        const fs::path out = outPath.empty() ? FDir / "stdout" : outPath;
-        const fs::path err = FDir / "stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-
-        arguments.insert(arguments.begin(), program);
-        std::vector<char*> argv = ArgvArray(arguments);
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            environment.emplace_back(*variable);
-        }
-        std::vector<char*> envp = ArgvArray(environment);
-
-        pid_t pid = 0;
-        Outcome outcome;
-        if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        outcome.out = outPath.empty() ? ReadAll(out) : "";
-        outcome.err = ReadAll(err);
-        return outcome;
+    // environment (as TestEnvironment makes it); standard output into
+    // outputFile when one is given.
+    static ProgramOutcome Run(std::vector<std::string> arguments, std::string input = "",
+                              std::vector<std::string> environment = {},
+                              std::string outputFile = {}) {
+        arguments.insert(arguments.begin(), PULMETRA_BINARY);
+        return RunProgram({.arguments = std::move(arguments),
+                           .input = std::move(input),
+                           .environment = std::move(environment),
+                           .outputFile = std::move(outputFile)});
     }
 
     void SetUp() override {
@@ -101,21 +53,21 @@ protected:
 
 TEST_F(ReplayCommandTest, PrintsTheWorkedExampleByteForByte) {
     const fs::path taps = Write("taps.txt", "# five taps\n0\n600\n  1150  \n\n1800\n2350");
-    const Outcome outcome = Run({"--replay", taps.string()});
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, kWorkedExample);
+    const ProgramOutcome outcome = Run({"--replay", taps.string()});
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.out, WorkedExampleOutput());
     EXPECT_EQ(outcome.err, "");
 }
 
 TEST_F(ReplayCommandTest, ReadsStandardInput) {
-    const Outcome outcome = Run({"--replay", "-"}, "0\n600\n1150\n1800\n2350\n");
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, kWorkedExample);
+    const ProgramOutcome outcome = Run({"--replay", "-"}, WorkedExampleInput());
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.out, WorkedExampleOutput());
 }
 
 TEST_F(ReplayCommandTest, NoTimeStampsPrintNothing) {
-    const Outcome outcome = Run({"--replay", "-"}, "# nothing yet\n\n");
-    EXPECT_EQ(outcome.status, 0);
+    const ProgramOutcome outcome = Run({"--replay", "-"}, "# nothing yet\n\n");
+    EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "");
 }
@@ -141,12 +93,12 @@ TEST_F(ReplayCommandTest, ReportsGoOutAsTheirSamplesEnd) {
     close(input[0]);
     close(output[1]);
 
-    const std::string first = "0\n600\n1150\n1800\n2350\n9000\n";
+    const std::string first = WorkedExampleInput() + "9000\n";
     ASSERT_EQ(write(input[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
     // The time stamp 9000 ends the first sample: its report comes before any
     // more input. The timeout only keeps a broken build from hanging.
     std::string received;
-    while (received.size() < kWorkedExample.size()) {
+    while (received.size() < WorkedExampleOutput().size()) {
         pollfd ready{output[0], POLLIN, 0};
         ASSERT_EQ(poll(&ready, 1, 30'000), 1) << "no report while the input is open";
         char buffer[4096];
@@ -154,7 +106,7 @@ TEST_F(ReplayCommandTest, ReportsGoOutAsTheirSamplesEnd) {
         ASSERT_GT(count, 0);
         received.append(buffer, static_cast<std::size_t>(count));
     }
-    EXPECT_EQ(received, kWorkedExample);
+    EXPECT_EQ(received, WorkedExampleOutput());
 
     close(input[1]);
     char buffer[4096];
@@ -165,33 +117,33 @@ TEST_F(ReplayCommandTest, ReportsGoOutAsTheirSamplesEnd) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(received, kWorkedExample + "\nSingle stroke sample, ignoring.\n");
+    EXPECT_EQ(received, WorkedExampleOutput() + "\nSingle stroke sample, ignoring.\n");
 }
 
 TEST_F(ReplayCommandTest, FileNamesAreUsedByteForByte) {
     for (const std::string name : {"caf\xe9.txt", "caf\xc3\xa9.txt", "-dash.txt", " space"}) {
-        Write(name, "0\n600\n1150\n1800\n2350\n");
-        const Outcome outcome = Run({"--replay", (FDir / name).string()});
-        EXPECT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_EQ(outcome.out, kWorkedExample);
+        Write(name, WorkedExampleInput());
+        const ProgramOutcome outcome = Run({"--replay", (FDir / name).string()});
+        EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, WorkedExampleOutput());
     }
 }
 
 TEST_F(ReplayCommandTest, UsesTheDecimalSeparatorOfTheEnvironmentsLocale) {
-    const std::pair<std::vector<std::string>, const char*> cases[] = {
-        {{"LC_ALL=de_DE.UTF-8"}, "Estimated BPM: 102,13\n"},
-        {{"LANG=de_DE.UTF-8"}, "Estimated BPM: 102,13\n"},
-        {{"LANG=de_DE.UTF-8", "LC_NUMERIC=C"}, "Estimated BPM: 102.13\n"},
-        {{"LC_ALL=C", "LC_NUMERIC=de_DE.UTF-8"}, "Estimated BPM: 102.13\n"},
-        {{"LC_ALL=xx_NOWHERE.UTF-8"}, "Estimated BPM: 102.13\n"},
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"LC_ALL=de_DE.UTF-8"}, WorkedExampleOutput(",")},
+        {{"LANG=de_DE.UTF-8"}, WorkedExampleOutput(",")},
+        {{"LANG=de_DE.UTF-8", "LC_NUMERIC=C"}, WorkedExampleOutput(".")},
+        {{"LC_ALL=C", "LC_NUMERIC=de_DE.UTF-8"}, WorkedExampleOutput(".")},
+        {{"LC_ALL=xx_NOWHERE.UTF-8"}, WorkedExampleOutput(".")},
     };
-    for (const auto& [locale, line] : cases) {
-        std::vector<std::string> environment = {"LOCPATH=" TEST_LOCPATH,
-                                                "LC_ALL=", "LANG=", "LC_NUMERIC="};
-        environment.insert(environment.begin(), locale.begin(), locale.end());
-        const Outcome outcome = Run({"--replay", "-"}, "0\n600\n1150\n1800\n2350\n", environment);
-        EXPECT_EQ(outcome.status, 0);
-        EXPECT_NE(outcome.out.find(line), std::string::npos) << locale[0] << "\n" << outcome.out;
+    for (const auto& [locale, output] : cases) {
+        // No locale settings but the case's own.
+        std::vector<std::string> environment = {"LOCPATH=" TEST_LOCPATH, "LC_ALL"};
+        environment.insert(environment.end(), locale.begin(), locale.end());
+        const ProgramOutcome outcome = Run({"--replay", "-"}, WorkedExampleInput(), environment);
+        EXPECT_EQ(outcome.exitStatus, 0);
+        EXPECT_EQ(outcome.out, output) << locale[0];
     }
 }
 
@@ -234,8 +186,8 @@ TEST_P(BadCommandTest, SaysWhatIsWrongInOneLine) {
     for (const std::string& argument : bad.arguments) {
         arguments.push_back(Substituted(argument, FDir.string()));
     }
-    const Outcome outcome = Run(arguments, bad.input);
-    EXPECT_EQ(outcome.status, bad.status);
+    const ProgramOutcome outcome = Run(arguments, bad.input);
+    EXPECT_EQ(outcome.exitStatus, bad.status);
     EXPECT_EQ(outcome.err, Substituted(bad.err, FDir.string()));
     EXPECT_EQ(outcome.out, bad.out);
 }
@@ -374,20 +326,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplayCommandTest, HelpAndVersionGoToStandardOutput) {
-    const Outcome help = Run({"--help"});
-    EXPECT_EQ(help.status, 0);
+    const ProgramOutcome help = Run({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: pulmetra [options]")) << help.out;
     EXPECT_NE(help.out.find("--format <format>"), std::string::npos);
     EXPECT_EQ(help.err, "");
 
-    const Outcome version = Run({"--version"});
-    EXPECT_EQ(version.status, 0);
+    const ProgramOutcome version = Run({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
     EXPECT_EQ(version.out, "pulmetra " PULMETRA_VERSION "\n");
 }
 
 // A full disk: the output is lost, so the run failed.
 TEST_F(ReplayCommandTest, ALostWriteIsAFailureWithOneLine) {
-    const fs::path taps = Write("taps.txt", "0\n600\n1150\n1800\n2350\n");
+    const fs::path taps = Write("taps.txt", WorkedExampleInput());
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--help"}, "pulmetra: cannot write the help: No space left on device\n"},
         {{"--version"}, "pulmetra: cannot write the version: No space left on device\n"},
@@ -397,8 +349,8 @@ TEST_F(ReplayCommandTest, ALostWriteIsAFailureWithOneLine) {
          "pulmetra: cannot write the report: No space left on device\n"},
     };
     for (const auto& [arguments, err] : cases) {
-        const Outcome outcome = Run(arguments, "", {}, "/dev/full");
-        EXPECT_EQ(outcome.status, 1) << arguments[0];
+        const ProgramOutcome outcome = Run(arguments, "", {}, "/dev/full");
+        EXPECT_EQ(outcome.exitStatus, 1) << arguments[0];
         EXPECT_EQ(outcome.err, err);
     }
 }
@@ -410,9 +362,10 @@ TEST_F(ReplayCommandTest, RunningOutOfMemoryIsAnErrorNotTheEndOfInput) {
 #endif
     // The limit leaves room for a few million taps of one sample, of the
     // 40 million offered.
-    const Outcome outcome = RunProgram(
-        "sh", {"-c", "ulimit -v 120000 && seq 0 40000000 | \"$0\" --replay -", PULMETRA_BINARY});
-    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    const ProgramOutcome outcome = RunProgram(
+        {.arguments = {"sh", "-c", "ulimit -v 120000 && seq 0 40000000 | \"$0\" --replay -",
+                       PULMETRA_BINARY}});
+    EXPECT_EQ(outcome.exitStatus, 1) << outcome.err;
     EXPECT_TRUE(outcome.err.starts_with("pulmetra: standard input:")) << outcome.err;
     EXPECT_TRUE(outcome.err.ends_with(": out of memory\n")) << outcome.err;
     EXPECT_EQ(outcome.out, "");

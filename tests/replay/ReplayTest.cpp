@@ -1,5 +1,8 @@
 #include "replay/Replay.h"
 
+#include "tests/support/RecordingDisplay.h"
+#include "tests/support/WorkedExample.h"
+
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -16,11 +19,7 @@ Lines Replayed(std::vector<std::int64_t> stamps) {
 }
 
 TEST(Replay, WorkedExamplePrintsTheWholeReport) {
-    EXPECT_EQ(
-        Replayed({0, 600, 1150, 1800, 2350}),
-        (Lines{"", "Finished sample:", "Length: 2350 ms", "Tick count: 5", "Estimated BPM: 102.13",
-               "Estimated tact: 588 ms", "Average square deviation: 12 ms (2 %)",
-               "Average linear deviation: 19 ms (3 %)", "Average absolute deviation: 6 ms (1 %)"}));
+    EXPECT_EQ(Replayed(WorkedExampleTicks()), WorkedExampleAppended());
 }
 
 TEST(Replay, NoTimeStampsNoOutput) {
@@ -69,16 +68,7 @@ TEST(Replay, SampleLongerThanADayIsCutAtTheSpanLimit) {
 // no one: only the poll that ends a sample comes through, however long the
 // pause, and the report is the same.
 TEST(Replay, PollsThatOnlyShowTheElapsedTimeAreSkipped) {
-    class CountingDisplay final : public CaptureDisplay {
-    public:
-        void SetTimerText(std::string_view text) override { timerTexts.emplace_back(text); }
-        void SetTicksText(std::string_view /*text*/) override {}
-        void SetDisplayColour(DisplayColour /*colour*/) override {}
-        void AppendReportLine(std::string_view line) override { lines.emplace_back(line); }
-        Lines timerTexts;
-        Lines lines;
-    };
-    CountingDisplay display;
+    RecordingDisplay display;
     Replay replay(display, nullptr, ".");
     // Ticks 1.9 s apart for an hour, then a sample of one tick.
     std::vector<std::int64_t> stamps;
@@ -88,10 +78,16 @@ TEST(Replay, PollsThatOnlyShowTheElapsedTimeAreSkipped) {
     }
     replay.Tap(4'000'000);
     replay.Finish();
-    EXPECT_EQ(display.timerTexts, (Lines{"00:59:58.600", "00:00:00.000"}));
+    Lines timerTexts;
+    for (const std::string& event : display.TakeEvents()) {
+        if (event.starts_with("timer ")) {
+            timerTexts.push_back(event.substr(6));
+        }
+    }
+    EXPECT_EQ(timerTexts, (Lines{"00:59:58.600", "00:00:00.000"}));
     stamps.push_back(4'000'000);
-    EXPECT_EQ(display.lines, ReplayReportLines(stamps, "."));
-    EXPECT_EQ(display.lines[3], "Tick count: 1895");
+    EXPECT_EQ(display.Lines(), ReplayReportLines(stamps, "."));
+    EXPECT_EQ(display.Lines()[3], "Tick count: 1895");
 }
 
 TEST(Replay, WorksAtTheEdgesOfTheTimeRange) {

@@ -1,6 +1,7 @@
 #include "tests/terminal/PtyProcess.h"
 
 #include "tests/support/ArgvArray.h"
+#include "tests/support/ProgramRun.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,34 +15,6 @@
 #include <unistd.h>
 
 namespace pulmetra {
-
-namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.substr(0, a.find('=')) == b.substr(0, b.find('='));
-}
-
-} // namespace
-
-std::vector<std::string> TestEnvironment(const std::vector<std::string>& overrides) {
-    std::vector<std::string> environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        const std::string_view entry(*variable);
-        if (!entry.starts_with("LC_") && !entry.starts_with("LANG") &&
-            !entry.starts_with("NO_COLOR=") && !entry.starts_with("TERM=")) {
-            environment.emplace_back(entry);
-        }
-    }
-    environment.emplace_back("TERM=xterm");
-    environment.emplace_back("LC_ALL=C.UTF-8");
-    for (const std::string& entry : overrides) {
-        std::erase_if(environment, [&](const std::string& old) { return SameName(old, entry); });
-        if (entry.find('=') != std::string::npos) {
-            environment.push_back(entry);
-        }
-    }
-    return environment;
-}
 
 namespace {
 

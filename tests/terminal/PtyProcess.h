@@ -32,7 +32,8 @@ public:
         Attach attach = Attach::ControllingTerminal;
         // A pipe to the program's fd 3, written by Polls().
         bool pollPipe = false;
-        // Over the test's environment, as TestEnvironment takes them.
+        // Over the test's environment, as TestEnvironment (ProgramRun.h)
+        // takes them.
         std::vector<std::string> environment;
     };
 
@@ -94,11 +95,6 @@ private:
     std::string FOutput;
     VirtualScreen FScreen;
 };
-
-// The test's environment with its own terminal's locale and colour settings
-// replaced by those of a plain UTF-8 terminal, then the overrides: NAME=value
-// sets a variable, a bare NAME removes it.
-std::vector<std::string> TestEnvironment(const std::vector<std::string>& overrides);
 
 // The termios settings as text, for comparisons that show what differs.
 std::string ModesText(const termios& modes);

@@ -5,8 +5,8 @@
 #include "capture/TapCapture.h"
 #include "terminal/PollSource.h"
 #include "terminal/TerminalFrontEnd.h"
+#include "tests/support/FakeClock.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <unistd.h>
@@ -15,11 +15,9 @@ namespace pulmetra {
 
 namespace {
 
-constexpr std::int64_t kStart = 13'400'000'000'000;
-
 class PipedPolls final : public PollSource {
 public:
-    PipedPolls(int fd, std::int64_t& now) : FFd(fd), FNow(now) {}
+    PipedPolls(int fd, FakeClock& clock) : FFd(fd), FClock(clock) {}
 
     int Fd() const override { return FFd; }
     int TakeDuePolls() override {
@@ -31,22 +29,22 @@ public:
         if (got != 1) {
             return 0;
         }
-        FNow += TapCapture::kPollIntervalMs;
+        FClock.Advance(TapCapture::kPollIntervalMs);
         return 1;
     }
 
 private:
     int FFd;
-    std::int64_t& FNow;
+    FakeClock& FClock;
 };
 
 } // namespace
 
 int Main(int argc, char* argv[]) {
     if (argc == 3 && std::string_view(argv[1]) == "--poll-fd") {
-        std::int64_t now = kStart;
-        PipedPolls polls(std::atoi(argv[2]), now);
-        return RunTerminalFrontEnd([&now] { return now; }, polls);
+        FakeClock clock;
+        PipedPolls polls(std::atoi(argv[2]), clock);
+        return RunTerminalFrontEnd(clock.Source(), polls);
     }
     return RunTerminalFrontEnd();
 }

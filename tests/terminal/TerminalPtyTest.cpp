@@ -1,6 +1,6 @@
 #include "terminal/TerminalSession.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/terminal/PtyProcess.h"
-#include "tests/terminal/RunWithoutTerminal.h"
 
 #include <algorithm>
 #include <csignal>
@@ -390,9 +390,8 @@ TEST(TerminalPtyTest, StopGivesTheTerminalBackAndContinueTakesItAgain) {
 }
 
 TEST(TerminalPtyTest, InputThatIsNotATerminalIsRefusedInOneLine) {
-    const ProgramOutcome outcome = RunWithoutTerminal({TERMINAL_DRIVER});
-    ASSERT_TRUE(WIFEXITED(outcome.status));
-    EXPECT_EQ(WEXITSTATUS(outcome.status), 2);
+    const ProgramOutcome outcome = RunProgram({.arguments = {TERMINAL_DRIVER}});
+    EXPECT_EQ(outcome.exitStatus, 2);
     EXPECT_EQ(outcome.out, "");
     EXPECT_TRUE(outcome.err.starts_with("pulmetra: ")) << outcome.err;
     EXPECT_TRUE(Contains(outcome.err, "not a terminal")) << outcome.err;
@@ -441,9 +440,9 @@ TEST(TerminalCommandTest, WithoutATerminalTheProgramRefusesInOneLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command.back());
-        const ProgramOutcome outcome = RunWithoutTerminal(c.command, kNoDisplay);
-        ASSERT_TRUE(WIFEXITED(outcome.status));
-        EXPECT_EQ(WEXITSTATUS(outcome.status), 2);
+        const ProgramOutcome outcome =
+            RunProgram({.arguments = c.command, .environment = kNoDisplay});
+        EXPECT_EQ(outcome.exitStatus, 2);
         EXPECT_EQ(outcome.out, "");
         EXPECT_TRUE(outcome.err.starts_with("pulmetra: ")) << outcome.err;
         EXPECT_TRUE(Contains(outcome.err, c.says)) << outcome.err;

@@ -1,5 +1,7 @@
 #include "terminal/TerminalSession.h"
 
+#include "tests/support/FakeClock.h"
+
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -31,22 +33,20 @@ private:
     Events FEvents;
 };
 
-constexpr std::int64_t kStart = 13'400'000'000'000;
-
 class TerminalSessionTest : public testing::Test {
 protected:
     void TickAt(std::int64_t offset) {
-        FNow = kStart + offset;
+        FClock.SetOffset(offset);
         FSession.Tick();
     }
     void PollAt(std::int64_t offset) {
-        FNow = kStart + offset;
+        FClock.SetOffset(offset);
         FSession.Poll();
     }
 
-    std::int64_t FNow = kStart;
+    FakeClock FClock;
     RecordingScreen FScreen;
-    TerminalSession FSession{FScreen, [this] { return FNow; }, ",", "+/-"};
+    TerminalSession FSession{FScreen, FClock.Source(), ",", "+/-"};
 };
 
 TEST_F(TerminalSessionTest, StatusFollowsTheEngineWithTheTempoFromTheThirdTick) {

@@ -1,6 +1,7 @@
 // The main window under QT_QPA_PLATFORM=offscreen: its structure, its keys
 // from both places the focus can be, and a sample driven by an injected clock.
 
+#include "tests/support/WorkedExample.h"
 #include "ui/FrmMain.h"
 #include "ui/TickButton.h"
 
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace pulmetra {
 namespace {
@@ -454,8 +456,8 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
         Poll();
         QCOMPARE(timer->text(), QStringLiteral("00:00:00.050"));
 
-        // Ticks at 0, 600, 1150, 1800 and 2350 ms: a tact of 587.5, a half to even.
-        for (const std::int64_t at : {600, 1150, 1800, 2350}) {
+        // The worked example's ticks.
+        for (const std::int64_t at : std::span(kWorkedExampleOffsets).subspan(1)) {
             FNow = t0 + at;
             FForm->btnTickClick();
             Poll();
@@ -476,15 +478,8 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
         // The palette is given back, not set to a colour of its own.
         QVERIFY(!timer->testAttribute(Qt::WA_SetPalette));
         QVERIFY(!ticks->testAttribute(Qt::WA_SetPalette));
-        const QString report = QStringLiteral("\n"
-                                              "Finished sample:\n"
-                                              "Length: 2350 ms\n"
-                                              "Tick count: 5\n"
-                                              "Estimated BPM: 102.13\n"
-                                              "Estimated tact: 588 ms\n"
-                                              "Average square deviation: 12 ms (2 %)\n"
-                                              "Average linear deviation: 19 ms (3 %)\n"
-                                              "Average absolute deviation: 6 ms (1 %)");
+        // The report area's text: the appended lines, one a paragraph.
+        const QString report = QString::fromStdString(WorkedExampleOutput()).chopped(1);
         QCOMPARE(FForm->mmStat->toPlainText(), report);
 
         // The next sample: counter from 1, green again, the old time stays
