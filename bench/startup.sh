@@ -6,10 +6,11 @@
 #
 # Usage: bench/startup.sh [-n RUNS] [-p] [BUILD_DIR]
 #   BUILD_DIR (default: build) holds pulmetra, bench/startup-baseline and
-#   bench/startup-probe; PULMETRA=path overrides the program measured,
-#   BENCH_DISPLAY (default :71) the X display used. -p runs Xvfb and the
-#   programs at a real-time priority (chrt; needs root or CAP_SYS_NICE), so
-#   that other work on a busy machine disturbs the times less.
+#   bench/startup-probe; PULMETRA=path overrides the program measured. -p
+#   runs Xvfb and the programs at a real-time priority (chrt; needs root or
+#   CAP_SYS_NICE), so that other work on a busy machine disturbs the times
+#   less. Runs in an X session of its own (tests/support/x-session.sh).
+#   Exits 1 when a goal is missed.
 set -eu
 
 runs=15
@@ -29,7 +30,6 @@ build=${1:-build}
 pulmetra=${PULMETRA:-$build/pulmetra}
 baseline=$build/bench/startup-baseline
 probe=$build/bench/startup-probe
-display=${BENCH_DISPLAY:-:71}
 
 for file in "$pulmetra" "$baseline" "$probe"; do
     [ -x "$file" ] || {
@@ -41,42 +41,18 @@ if [ -n "$priority" ] && ! $priority true 2>/dev/null; then
     echo "$0: -p: no permission for real-time scheduling" >&2
     exit 2
 fi
-if [ -e "/tmp/.X${display#:}-lock" ]; then
-    echo "$0: display $display is taken; set BENCH_DISPLAY" >&2
-    exit 2
-fi
+# A display of its own, without a window manager; again with the options
+# as read.
+[ -n "${PULMETRA_X_SESSION:-}" ] ||
+    exec sh "$(dirname "$0")/../tests/support/x-session.sh" --screen 1280x1024x24 \
+        ${priority:+--realtime} -- sh "$0" -n "$runs" ${priority:+-p} "$build"
 
 work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-    if [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; then
-        tries=50
-        while kill -0 "$xvfb_pid" 2>/dev/null && [ "$tries" -gt 0 ]; do
-            sleep 0.1
-            tries=$((tries - 1))
-        done
-        kill -9 "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM HUP
 
-$priority Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
-unset WAYLAND_DISPLAY WAYLAND_SOCKET XDG_SESSION_TYPE
-export XDG_RUNTIME_DIR="$work"
-tries=0
-until timeout 5 xdotool getdisplaygeometry >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-        echo "$0: Xvfb did not start on $display:" >&2
-        cat "$work/xvfb.log" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
+export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
+unset XDG_SESSION_TYPE
 
 # measure NAME COMMAND...: one run, its figures appended to $work/NAME
 measure() {
@@ -153,10 +129,13 @@ END {
     print "(shown = mapped and painted; the CPU time is the whole run, half a second after it)"
     ratio = ms["pulmetra"] / ms["baseline"]
     extra = (kib["pulmetra"] - kib["baseline"]) / 1024
+    fast = ratio <= 1.05
+    small = extra <= 3
     printf "pulmetra / baseline: time to shown %.2fx (goal <= 1.05x: %s), CPU %.2fx, memory %+.1f MiB (goal <= 3 MiB: %s)\n",
-        ratio, ratio <= 1.05 ? "met" : "MISSED", cpu["pulmetra"] / cpu["baseline"], extra,
-        extra <= 3 ? "met" : "MISSED"
+        ratio, fast ? "met" : "MISSED", cpu["pulmetra"] / cpu["baseline"], extra,
+        small ? "met" : "MISSED"
     printf "pulmetra / blank:    time to shown %.2fx, CPU %.2fx, memory %+.1f MiB (with the font set-up that a blank window skips)\n",
         ms["pulmetra"] / ms["blank"], cpu["pulmetra"] / cpu["blank"],
         (kib["pulmetra"] - kib["blank"]) / 1024
+    exit !(fast && small)
 }'

@@ -7,11 +7,13 @@
 #
 # Usage: bench/tap-precision.sh [-r RUNS] [-s xtest|xdotool] [BUILD_DIR]
 #   BUILD_DIR (default: build) holds pulmetra and bench/tap-sender;
-#   PULMETRA=path overrides the program, BENCH_DISPLAY (default :72) the
-#   X display. The taps keep absolute deadlines either way: "xtest" (the
-#   default) sends them itself through the XTEST extension; "xdotool" has a
-#   single running `xdotool -` send them, paced by tap-sender.
+#   PULMETRA=path overrides the program. The taps keep absolute deadlines
+#   either way: "xtest" (the default) sends them itself through the XTEST
+#   extension; "xdotool" has a single running `xdotool -` send them, paced
+#   by tap-sender. Runs in an X session of its own (tests/support/x-session.sh).
 set -eu
+[ -n "${PULMETRA_X_SESSION:-}" ] ||
+    exec sh "$(dirname "$0")/../tests/support/x-session.sh" --wm -- sh "$0" "$@"
 
 runs=3
 sender=xtest
@@ -29,7 +31,6 @@ shift $((OPTIND - 1))
 build=${1:-build}
 pulmetra=${PULMETRA:-$build/pulmetra}
 tapper=$build/bench/tap-sender
-display=${BENCH_DISPLAY:-:72}
 taps=32
 interval_ms=500
 
@@ -46,20 +47,14 @@ for file in "$pulmetra" "$tapper"; do
         exit 2
     }
 done
-for tool in Xvfb xfwm4 dbus-run-session xdotool xclip xprop; do
+for tool in xdotool xclip xprop; do
     command -v "$tool" >/dev/null 2>&1 || {
         echo "$0: $tool is not installed" >&2
         exit 2
     }
 done
-if [ -e "/tmp/.X${display#:}-lock" ]; then
-    echo "$0: display $display is taken; set BENCH_DISPLAY" >&2
-    exit 2
-fi
 
 work=$(mktemp -d)
-xvfb_pid=""
-bus_pid=""
 app_pid=""
 # stop PID: ends the process, killing it if it has not gone after 5 s.
 stop() {
@@ -72,12 +67,9 @@ stop() {
     done
     kill -9 "$1" 2>/dev/null || true
 }
-# The program, then the window manager and its session bus, then the display.
+# The program; x-session.sh ends the window manager and the display.
 cleanup() {
     stop "$app_pid"
-    stop "$(cat "$work/xfwm4.pid" 2>/dev/null || true)"
-    stop "$bus_pid"
-    stop "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -105,19 +97,8 @@ wait_for() {
     done
 }
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display" LC_ALL=C NO_AT_BRIDGE=1 XDG_RUNTIME_DIR="$work"
-unset WAYLAND_DISPLAY WAYLAND_SOCKET QT_QPA_PLATFORM
-wait_for 10 xdotool getdisplaygeometry || fail "Xvfb did not start on $display"
-
-# xfwm4 reads its settings from xfconfd, on a session bus of its own.
-# shellcheck disable=SC2016 # $$ and $1 are the inner shell's
-dbus-run-session -- sh -c 'echo $$ >"$1" && exec xfwm4 --compositor=off --sm-client-disable' \
-    sh "$work/xfwm4.pid" >"$work/xfwm4.log" 2>&1 &
-bus_pid=$!
-wait_for 20 sh -c "xprop -root _NET_SUPPORTED | grep -q _NET_ACTIVE_WINDOW" ||
-    fail "xfwm4 did not start"
+export LC_ALL=C NO_AT_BRIDGE=1
+unset QT_QPA_PLATFORM
 
 "$pulmetra" >"$work/pulmetra.log" 2>&1 &
 app_pid=$!

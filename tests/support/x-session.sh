@@ -55,24 +55,30 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/x-session.XXXXXX")
 xvfb=""
 bus=""
 command_pid=""
-# stop PID: ends the process, and kills it if it has not gone after 5 s.
+# stop PID...: asks the processes to end; after 5 s, kills what is left.
 stop() {
-    [ -n "$1" ] || return 0
-    kill "$1" 2>/dev/null || return 0
-    tries=50
-    while kill -0 "$1" 2>/dev/null && [ "$tries" -gt 0 ]; do
-        sleep 0.1
-        tries=$((tries - 1))
+    left=""
+    for pid in "$@"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null && left="$left $pid"
     done
-    kill -9 "$1" 2>/dev/null
+    for _ in $(seq 50); do
+        running=""
+        for pid in $left; do
+            kill -0 "$pid" 2>/dev/null && running="$running $pid"
+        done
+        left=$running
+        [ -n "$left" ] || return 0
+        sleep 0.1
+    done
+    for pid in $left; do
+        kill -9 "$pid" 2>/dev/null
+    done
     return 0
 }
-# The command, then the window manager (its bus ends with it), then the
-# display.
+# The command, then the window manager and its bus, then the display.
 cleanup() {
     stop "$command_pid"
-    [ -s "$work/xfwm4.pid" ] && stop "$(cat "$work/xfwm4.pid")"
-    stop "$bus"
+    stop "$(cat "$work/xfwm4.pid" 2>/dev/null)" "$bus"
     stop "$xvfb"
     rm -rf "$work"
 }

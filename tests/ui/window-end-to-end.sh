@@ -5,10 +5,13 @@
 # read back through the clipboard. Leaves a screenshot, screen.png, in OUT.
 # Usage: window-end-to-end.sh PULMETRA OUT
 set -u
+# A display and a window manager of its own, whatever else runs.
+[ -n "${PULMETRA_X_SESSION:-}" ] ||
+    exec sh "$(dirname "$0")/../support/x-session.sh" --wm -- sh "$0" "$@"
 bin=$1
 out=$2
 
-for tool in Xvfb xfwm4 dbus-run-session xdotool xclip xprop import; do
+for tool in xdotool xclip xprop import; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "FAIL: $tool is not installed (scripts/setup installs it)"
         exit 1
@@ -17,14 +20,10 @@ done
 
 rm -rf "$out"
 mkdir -p "$out"
-xvfb=""
 app=""
-# The program first, then the window manager (its session bus, and the
-# settings daemon on that bus, end with it), then the display; and reap them.
+# The program; x-session.sh ends the window manager and the display.
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null
-    [ -s "$out/xfwm4.pid" ] && kill "$(cat "$out/xfwm4.pid")" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     wait
 }
 trap cleanup EXIT
@@ -32,7 +31,7 @@ trap 'exit 1' INT TERM
 
 fail() {
     echo "FAIL: $*" >&2
-    [ -n "${DISPLAY:-}" ] && import -window root "$out/screen.png" 2>/dev/null
+    import -window root "$out/screen.png" 2>/dev/null
     echo "--- pulmetra's output:" >&2
     cat "$out/pulmetra.log" >&2 2>/dev/null
     exit 1
@@ -49,20 +48,8 @@ wait_for() {
     done
 }
 
-# A display of its own, whatever else runs.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
-xvfb=$!
-wait_for 20 test -s "$out/display" || fail "Xvfb did not start"
-DISPLAY=":$(head -n 1 "$out/display")"
-export DISPLAY
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+unset QT_QPA_PLATFORM
 export LC_ALL=C NO_AT_BRIDGE=1
-
-# xfwm4 reads its settings from xfconfd, which needs a session bus of its own.
-dbus-run-session -- sh -c 'echo $$ >"$1" && exec xfwm4 --compositor=off --sm-client-disable' \
-    sh "$out/xfwm4.pid" >"$out/xfwm4.log" 2>&1 &
-wait_for 20 sh -c "xprop -root _NET_SUPPORTED | grep -q _NET_ACTIVE_WINDOW" ||
-    fail "xfwm4 did not start"
 
 "$bin" >"$out/pulmetra.log" 2>&1 &
 app=$!
