@@ -1,28 +1,29 @@
+// The engine's costs: the report of a sample up to a day long, the tick
+// command and the timer poll. After the runs it checks the goals below,
+// prints the verdict and exits 1 when one is missed.
+//
+//   pulmetra-bench [Google Benchmark options]
+
 #include "capture/SampleReport.h"
 #include "capture/TapCapture.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/RecordingDisplay.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace pulmetra {
 
 namespace {
 
-// Keeps the texts the way a label would, so formatting them is not optimised away.
-class TextKeepingDisplay final : public CaptureDisplay {
-public:
-    void SetTimerText(std::string_view text) override { FTimer = text; }
-    void SetTicksText(std::string_view text) override { FTicks = text; }
-    void SetDisplayColour(DisplayColour /*colour*/) override {}
-    void AppendReportLine(std::string_view line) override { FLast = line; }
-
-    std::string FTimer, FTicks, FLast;
-};
-
 // A sample of the given size, ticks about 50 ms apart with a little jitter.
 TickList UnevenSample(std::int64_t count) {
     TickList ticks;
-    std::int64_t time = 13'400'000'000'000;
+    std::int64_t time = FakeClock::kStart;
     for (std::int64_t i = 0; i < count; ++i) {
         ticks.emplace_back(time);
         time += 45 + (i * 7919) % 11;
@@ -45,33 +46,104 @@ BENCHMARK(BM_ReportSample)
     ->Unit(benchmark::kMicrosecond);
 
 // The tick command with its counter text, into a sample that keeps growing.
+// The display keeps the texts the way a label would, so formatting them is
+// not optimised away.
 void BM_TickCommand(benchmark::State& state) {
-    TextKeepingDisplay display;
-    std::int64_t now = 13'400'000'000'000;
-    TapCapture engine(
-        display, [&now] { return now; }, ".");
+    RecordingDisplay display(RecordingDisplay::Events::Dropped);
+    FakeClock clock;
+    TapCapture engine(display, clock.Source(), ".");
     for (auto _ : state) {
-        now += 50;
+        clock.Advance(50);
         engine.TickCommand();
-        benchmark::DoNotOptimize(display.FTicks.data());
+        benchmark::DoNotOptimize(display.TicksText().data());
     }
 }
 BENCHMARK(BM_TickCommand);
 
 // A poll while capturing: the limit tests and the elapsed-time text.
 void BM_TimerPoll(benchmark::State& state) {
-    TextKeepingDisplay display;
-    std::int64_t now = 13'400'000'000'000;
-    TapCapture engine(
-        display, [&now] { return now; }, ".");
+    RecordingDisplay display(RecordingDisplay::Events::Dropped);
+    FakeClock clock;
+    TapCapture engine(display, clock.Source(), ".");
     engine.TickCommand();
     for (auto _ : state) {
         engine.TimerPoll();
-        benchmark::DoNotOptimize(display.FTimer.data());
+        benchmark::DoNotOptimize(display.TimerText().data());
     }
 }
 BENCHMARK(BM_TimerPoll);
 
+// The goals: an upper bound on one iteration's CPU time. CPU time rather
+// than wall time, so that the verdict is on the code's cost, whatever else
+// the machine runs.
+struct Goal {
+    const char* benchmark;
+    double maxNs;
+    const char* why;
+};
+constexpr Goal kGoals[] = {
+    // The longest sample, a day at 20 taps a second, reports while the
+    // window waits: within one frame at 60 Hz.
+    {"BM_ReportSample/1728000", 16e6, "a day-long sample's report within one 16 ms frame"},
+    // Small beside the millisecond that the time stamps resolve, so that
+    // the window's thread is free for the next tap.
+    {"BM_TickCommand", 10e3, "a tap's handling within a hundredth of a ms"},
+    {"BM_TimerPoll", 10e3, "a poll within a hundredth of a ms"},
+};
+
+// The console's report, keeping each run's CPU time per iteration.
+class GoalReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0) {
+                FCpuNs[run.benchmark_name()].push_back(run.cpu_accumulated_time * 1e9 /
+                                                       static_cast<double>(run.iterations));
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Prints each goal's verdict over every repetition; false when one was
+    // missed. A benchmark that a filter left out has none.
+    bool CheckGoals() const {
+        bool allMet = true;
+        std::printf("\nGoals, CPU time of one iteration (the worst repetition):\n");
+        for (const Goal& goal : kGoals) {
+            const auto found = FCpuNs.find(goal.benchmark);
+            if (found == FCpuNs.end()) {
+                std::printf("  %-24s not run\n", goal.benchmark);
+                continue;
+            }
+            const double worst = *std::max_element(found->second.begin(), found->second.end());
+            const bool met = worst <= goal.maxNs;
+            allMet = allMet && met;
+            std::printf("  %-24s %10.0f ns, goal <= %.0f ns (%s): %s\n", goal.benchmark, worst,
+                        goal.maxNs, goal.why, met ? "met" : "MISSED");
+        }
+        std::printf("Goals: %s\n", allMet ? "met" : "MISSED");
+        return allMet;
+    }
+
+private:
+    std::map<std::string, std::vector<double>, std::less<>> FCpuNs;
+};
+
 } // namespace
 
+int Main(int argc, char* argv[]) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.CheckGoals() ? 0 : 1;
+}
+
 } // namespace pulmetra
+
+int main(int argc, char* argv[]) {
+    return pulmetra::Main(argc, argv);
+}

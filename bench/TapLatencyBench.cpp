@@ -10,7 +10,7 @@
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise. The window keeps its
 // real clock for the measured taps; the filling runs on an injected clock,
-// so that it takes no wall-clock time.
+// so that it takes no wall-clock time. Exits 1 when the goal is missed.
 
 #include "capture/LocalTimeMs.h"
 #include "ui/FrmMain.h"
@@ -428,7 +428,7 @@ int Main(int argc, char* argv[]) {
     const bool met = worstLinear <= 1 && std::abs(worstError) <= 0.05 + 1e-9;
     std::printf("Goal (linear deviation <= 1 ms, BPM within 0.05 of 120.00), every run: %s\n",
                 met ? "met" : "MISSED");
-    return 0;
+    return met ? 0 : 1;
 }
 
 } // namespace pulmetra
