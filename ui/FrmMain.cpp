@@ -1,6 +1,7 @@
 #include "ui/FrmMain.h"
 
 #include "ui/KeyRepeatFilter.h"
+#include "ui/PressTimes.h"
 #include "ui/ReportSaver.h"
 #include "ui/TickButton.h"
 
@@ -74,11 +75,14 @@ TMainForm::TMainForm(Clock clock, std::string decimalSeparator, QWidget* parent)
     move(317, 107);
     setFixedSize(kClientWidth, kClientHeight);
 
+    FPressTimes = new TPressTimes(FClock, this);
     CreateComponents();
     // On the window itself, so that it sees every key before the widgets and
     // the shortcuts do.
     create();
     windowHandle()->installEventFilter(new TKeyRepeatFilter(this));
+    // Installed last, so that it sees each event first, repeats included.
+    windowHandle()->installEventFilter(FPressTimes);
     FormCreate();
 }
 
@@ -104,9 +108,9 @@ void TMainForm::CreateComponents() {
     lbTicks->setFont(FormFont(kDisplayFontPixels));
     AutoSize(lbTicks);
 
-    btnTick = new TTickButton(this);
+    btnTick = new TTickButton(QStringLiteral("&Tick"), this);
     btnTick->setObjectName(QStringLiteral("btnTick"));
-    btnTick->setText(QStringLiteral("&Tick"));
+    btnTick->SetPressTimes(FPressTimes);
     btnTick->setGeometry(8, 8, 75, 25);
     btnTick->setDefault(true);
     connect(btnTick, &QPushButton::clicked, this, &TMainForm::btnTickClick);
@@ -152,7 +156,9 @@ void TMainForm::FormDestroy() {
 }
 
 void TMainForm::btnTickClick() {
-    FCapture->TickCommand();
+    // A key or a pointer press carries its own time; a click from code has
+    // none and is stamped with the clock.
+    FCapture->TickCommand(btnTick->ClickPressTime());
 }
 
 void TMainForm::TickAt(std::int64_t pressTime) {

@@ -15,6 +15,7 @@ class QTimer;
 
 namespace pulmetra {
 
+class TPressTimes;
 class TTickButton;
 
 // The main window: the Tick button, the instruction text, the elapsed-time
@@ -50,7 +51,8 @@ public:
     static constexpr int kClientWidth = 272;
     static constexpr int kClientHeight = 503;
 
-    // The tick command: a click of btnTick, by mouse or key.
+    // The tick command: a click of btnTick, by mouse or key, carrying the
+    // time of the press that made it where that is known.
     void btnTickClick();
     // A tap whose press time is known, on the local millisecond clock: a
     // MIDI event's arrival, say.
@@ -74,6 +76,7 @@ private:
 
     const Clock FClock;
     const std::string FDecimalSeparator;
+    TPressTimes* FPressTimes = nullptr;
     std::unique_ptr<TapCapture> FCapture;
     int FReportLines = 0;
 };
