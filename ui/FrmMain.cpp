@@ -4,13 +4,16 @@
 #include "ui/PressTimes.h"
 #include "ui/ReportSaver.h"
 #include "ui/TickButton.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -72,7 +75,6 @@ TMainForm::TMainForm(Clock clock, std::string decimalSeparator, QWidget* parent)
     setFont(FormFont(kFormFontPixels));
     // Minimum = maximum size asks the window manager for a frame that cannot
     // be resized or maximised; the flags ask for a title and a close box only.
-    move(317, 107);
     setFixedSize(kClientWidth, kClientHeight);
 
     FPressTimes = new TPressTimes(FClock, this);
@@ -83,6 +85,8 @@ TMainForm::TMainForm(Clock clock, std::string decimalSeparator, QWidget* parent)
     windowHandle()->installEventFilter(new TKeyRepeatFilter(this));
     // Installed last, so that it sees each event first, repeats included.
     windowHandle()->installEventFilter(FPressTimes);
+    move(kPosition);
+    KeepOnScreen(kPosition);
     FormCreate();
 }
 
@@ -167,6 +171,29 @@ void TMainForm::TickAt(std::int64_t pressTime) {
 
 void TMainForm::tmTimerTimer() {
     FCapture->TimerPoll();
+}
+
+void TMainForm::KeepOnScreen(const QPoint& wanted) {
+    const QMargins frame = windowHandle()->frameMargins();
+    FPlacedWithFrame = !frame.isNull();
+    QScreen* screen = QGuiApplication::screenAt(wanted);
+    if (screen == nullptr) {
+        screen = this->screen();
+    }
+    const QPoint place = PlaceWithin(screen->availableGeometry(), wanted, size().grownBy(frame));
+    if (place != pos()) {
+        move(place);
+    }
+}
+
+void TMainForm::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Under X11 the frame is known only once the window manager has framed
+    // the shown window: then, once, the whole of it is brought within the
+    // screen if it is not.
+    if (!FPlacedWithFrame && isVisible() && !windowHandle()->frameMargins().isNull()) {
+        KeepOnScreen(pos());
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 #include "capture/CaptureDisplay.h"
 #include "capture/TapCapture.h"
 
+#include <QPoint>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 class QCloseEvent;
 class QLabel;
+class QMoveEvent;
 class QPlainTextEdit;
 class QTimer;
 
@@ -50,6 +52,8 @@ public:
 
     static constexpr int kClientWidth = 272;
     static constexpr int kClientHeight = 503;
+    // Where the frame's top left corner goes, where the whole window fits.
+    static constexpr QPoint kPosition{317, 107};
 
     // The tick command: a click of btnTick, by mouse or key, carrying the
     // time of the press that made it where that is known.
@@ -62,9 +66,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void CreateComponents();
+    // Moves the window as little as needed for all of it, frame included
+    // where known, to be within the available area of the screen at `wanted`.
+    void KeepOnScreen(const QPoint& wanted);
     void FormCreate();
     void FormDestroy();
 
@@ -79,6 +87,8 @@ private:
     TPressTimes* FPressTimes = nullptr;
     std::unique_ptr<TapCapture> FCapture;
     int FReportLines = 0;
+    // Whether the window has been placed with its frame known.
+    bool FPlacedWithFrame = false;
 };
 
 } // namespace pulmetra
