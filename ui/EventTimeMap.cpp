@@ -29,22 +29,26 @@ std::int64_t EventTimeMap::Unwrap(std::uint64_t eventTime) const {
 void EventTimeMap::Learn(std::int64_t event, std::int64_t difference) {
     FLastEvent = event;
     const std::int64_t period = FloorDivide(event, kBucketMs);
-    auto& bucket =
-        FBuckets[static_cast<std::size_t>(period - FloorDivide(period, kBuckets) * kBuckets)];
-    if (bucket.used && bucket.period == period) {
-        bucket.smallest = std::min(bucket.smallest, difference);
-    } else {
-        bucket = {period, difference, true};
+    if (FCount > 0) {
+        Bucket& newest = FBuckets[(FOldest + FCount - 1) % kBuckets];
+        // An event a little out of order counts with the newest second.
+        if (period <= newest.period && period > newest.period - std::int64_t{kBuckets}) {
+            newest.smallest = std::min(newest.smallest, difference);
+            return;
+        }
     }
+    if (FCount == kBuckets) {
+        FOldest = (FOldest + 1) % kBuckets;
+        --FCount;
+    }
+    FBuckets[(FOldest + FCount) % kBuckets] = {period, difference};
+    ++FCount;
 }
 
-std::optional<std::int64_t> EventTimeMap::WindowMinimum(std::int64_t event) const {
-    const std::int64_t newest = FloorDivide(event, kBucketMs);
-    std::optional<std::int64_t> smallest;
-    for (const Bucket& bucket : FBuckets) {
-        if (bucket.used && bucket.period <= newest && bucket.period > newest - kBuckets) {
-            smallest = std::min(smallest.value_or(bucket.smallest), bucket.smallest);
-        }
+std::int64_t EventTimeMap::Smallest() const {
+    std::int64_t smallest = FBuckets[FOldest].smallest;
+    for (std::size_t i = 1; i < FCount; ++i) {
+        smallest = std::min(smallest, FBuckets[(FOldest + i) % kBuckets].smallest);
     }
     return smallest;
 }
@@ -58,7 +62,7 @@ std::optional<std::int64_t> EventTimeMap::Map(std::uint64_t eventTime, std::int6
     const std::optional<std::int64_t> previous = FOffset;
 
     Learn(event, difference);
-    const std::int64_t smallest = *WindowMinimum(event);
+    const std::int64_t smallest = Smallest();
     // Both clocks count whole milliseconds, so the smallest difference
     // flickers by one as events come and go; a sample's ticks should all be
     // mapped with the same offset, so a rise of one is not followed.

@@ -75,15 +75,22 @@ std::vector<Case> Cases() {
         {"TimeZoneMovedWestAnHour",
          {At(1'000, 0, kOffset + 1'000), At(1'400, 0, std::nullopt, -kHour),
           At(1'800, 2, kOffset - kHour + 1'800, -kHour)}},
-        {"OneMillisecondOfFlickerDoesNotMoveTheOffset",
-         {At(1'000, 0, kOffset + 1'000), At(2'000, 1, kOffset + 2'000),
-          At(12'000, 1, kOffset + 12'000), At(25'000, 1, kOffset + 25'000),
-          At(40'000, 1, kOffset + 40'000)}},
+        {"APauseKeepsTheOffset",
+         {At(1'000, 0, kOffset + 1'000), At(61'000, 5, kOffset + 61'000),
+          At(3'600'000, 1'200, std::nullopt)}},
     };
+
+    // Whole milliseconds on both clocks: a prompt event may show one more.
+    // Once the one that showed the least has gone, the offset stays.
+    Case flicker{"OneMillisecondOfFlickerDoesNotMoveTheOffset", {At(1'000, 0, kOffset + 1'000)}};
+    for (std::int64_t t = 2'000; t <= 30'000; t += 1'000) {
+        flicker.steps.push_back(At(t, 1, kOffset + t));
+    }
+    cases.push_back(flicker);
 
     Case forward{"WallClockSetForwardTwoSeconds", {At(1'000, 0, kOffset + 1'000)}};
     // The step's first events look stale; once the event at 1,000 has left
-    // the window (20 s of event time), the new offset holds.
+    // the last 20 seconds that had events, the new offset holds.
     AfterForwardStep(forward.steps, 2'000, 24'000, 2'000, 21'000);
     cases.push_back(forward);
 
