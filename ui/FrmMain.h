@@ -52,7 +52,7 @@ public:
 
     static constexpr int kClientWidth = 272;
     static constexpr int kClientHeight = 503;
-    // Where the frame's top left corner goes, where the whole window fits.
+    // The window's place on the screen, where the whole of it fits there.
     static constexpr QPoint kPosition{317, 107};
 
     // The tick command: a click of btnTick, by mouse or key, carrying the
