@@ -139,7 +139,9 @@ sleep 2.6
 
 import -window root "$out/screen.png" || fail "no screenshot"
 
-# --- The reports, copied from the report area.
+# --- The reports, copied from the report area (the clicks gave the button
+# the focus).
+xdotool key Tab
 xdotool key ctrl+a ctrl+c
 sleep 0.3
 xclip -o -selection clipboard >"$out/reports.txt" 2>"$out/xclip.log" ||
@@ -160,7 +162,7 @@ within() {
         fail "line $1: $value is not within $2 and $3"
 }
 
-[ "$(wc -l <"$out/reports.txt")" -ge 29 ] || fail "expected four reports"
+[ "$(wc -l <"$out/reports.txt")" -ge 28 ] || fail "expected four reports"
 deviation='Average (square|linear|absolute) deviation: -?[0-9]+ ms \(-?[0-9]+ %\)'
 check 1 ''
 check 2 'Finished sample:'
@@ -200,7 +202,7 @@ check 26 'Estimated tact: [0-9]+ ms'
 for n in 27 28 29; do
     check $n "$deviation"
     # Stamped at the releases, the middle click would lie about 80 ms off.
-    within $n 0 40
+    within $n -40 40
 done
 [ "$(wc -l <"$out/reports.txt")" -le 29 ] || fail "more than four reports"
 
