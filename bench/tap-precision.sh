@@ -132,7 +132,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display"
     >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")" LC_ALL=C NO_AT_BRIDGE=1 XDG_RUNTIME_DIR="$work"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY LC_ALL=C NO_AT_BRIDGE=1 XDG_RUNTIME_DIR="$work"
 unset WAYLAND_DISPLAY WAYLAND_SOCKET QT_QPA_PLATFORM
 wait_for 10 xdotool getdisplaygeometry || fail "Xvfb does not answer on $DISPLAY"
 
