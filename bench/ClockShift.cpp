@@ -49,14 +49,16 @@ using ClockGettime = int (*)(clockid_t, timespec*);
 
 } // namespace
 
-extern "C" int clock_gettime(clockid_t clock, timespec* time) {
+// The parameters are named as time.h names them.
+// NOLINTBEGIN(bugprone-reserved-identifier)
+extern "C" int clock_gettime(clockid_t __clock_id, timespec* __tp) {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): dlsym's result
     static const auto real = reinterpret_cast<ClockGettime>(dlsym(RTLD_NEXT, "clock_gettime"));
-    const int result = real(clock, time);
-    if (result == 0 && (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE)) {
+    const int result = real(__clock_id, __tp);
+    if (result == 0 && (__clock_id == CLOCK_REALTIME || __clock_id == CLOCK_REALTIME_COARSE)) {
         const long long shiftMs = ShiftMs();
-        long long seconds = time->tv_sec + shiftMs / 1000;
-        long long nanoseconds = time->tv_nsec + (shiftMs % 1000) * 1'000'000;
+        long long seconds = __tp->tv_sec + shiftMs / 1000;
+        long long nanoseconds = __tp->tv_nsec + (shiftMs % 1000) * 1'000'000;
         if (nanoseconds < 0) {
             nanoseconds += 1'000'000'000;
             --seconds;
@@ -64,8 +66,9 @@ extern "C" int clock_gettime(clockid_t clock, timespec* time) {
             nanoseconds -= 1'000'000'000;
             ++seconds;
         }
-        time->tv_sec = static_cast<time_t>(seconds);
-        time->tv_nsec = static_cast<long>(nanoseconds);
+        __tp->tv_sec = static_cast<time_t>(seconds);
+        __tp->tv_nsec = static_cast<long>(nanoseconds);
     }
     return result;
 }
+// NOLINTEND(bugprone-reserved-identifier)
