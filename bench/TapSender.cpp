@@ -1,16 +1,19 @@
-// Taps a key on the X display at a steady pace: each press at an absolute
-// deadline (start + i × interval on the monotonic clock), so that neither
-// the sender's own work nor a late wake-up shifts the taps after it.
+// Taps a key or the mouse button on the X display at a steady pace: each
+// press at an absolute deadline (start + i × interval on the monotonic
+// clock), so that neither the sender's own work nor a late wake-up shifts
+// the taps after it.
 //
-//   tap-sender [--count N] [--interval-ms MS] [--hold-ms MS] [--key CHARACTER]
-//              [--xdotool]
+//   tap-sender [--count N] [--interval-ms MS] [--hold-ms MS[,MS...]]
+//              [--key CHARACTER | --mouse] [--xdotool]
 //
 // By default the presses go in through the XTEST extension; the server's
-// time stamp of each key event (seen as an XInput 2 raw event) tells how
-// even the taps were as they reached the server, in the program's own
-// measures. With --xdotool it prints "keydown K" / "keyup K" lines at the
-// deadlines instead, for a long-running `xdotool -` to carry out. The
-// summary goes to standard error.
+// time stamp of each press (seen as an XInput 2 raw event) tells how even
+// the taps were as they reached the server, in the program's own measures.
+// --mouse clicks the first button wherever the pointer is; the holds, given
+// as a list, are taken in turn (40,140: 40 ms, 140 ms, 40 ms, ...). With
+// --xdotool it prints "keydown K" / "keyup K" lines at the deadlines
+// instead, for a long-running `xdotool -` to carry out. The summary goes to
+// standard error.
 
 #include "capture/SampleReport.h"
 #include "capture/Tick.h"
@@ -41,10 +44,30 @@ struct Options {
     int count = 32;
     std::int64_t intervalMs = 500;
     // Held well under the server's auto-repeat delay (660 ms by default).
-    std::int64_t holdMs = 40;
+    std::vector<std::int64_t> holdsMs = {40};
     std::string key = "t";
+    bool mouse = false;
     bool xdotool = false;
 };
+
+// "40,140" as {40, 140}; empty where any item is not a positive number.
+std::vector<std::int64_t> ParseHolds(std::string_view text) {
+    std::vector<std::int64_t> holds;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string item(text.substr(0, comma));
+        char* end = nullptr;
+        const long long value = std::strtoll(item.c_str(), &end, 10);
+        if (item.empty() || *end != '\0' || value < 1) {
+            return {};
+        }
+        holds.push_back(value);
+        if (comma == std::string_view::npos) {
+            return holds;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
 
 std::optional<Options> ParseOptions(int argc, char* argv[]) {
     Options options;
@@ -52,6 +75,10 @@ std::optional<Options> ParseOptions(int argc, char* argv[]) {
         const std::string_view argument = argv[i];
         if (argument == "--xdotool") {
             options.xdotool = true;
+            continue;
+        }
+        if (argument == "--mouse") {
+            options.mouse = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -63,15 +90,19 @@ std::optional<Options> ParseOptions(int argc, char* argv[]) {
         } else if (argument == "--interval-ms") {
             options.intervalMs = std::atoll(value);
         } else if (argument == "--hold-ms") {
-            options.holdMs = std::atoll(value);
+            options.holdsMs = ParseHolds(value);
         } else if (argument == "--key") {
             options.key = value;
         } else {
             return std::nullopt;
         }
     }
-    if (options.count < 1 || options.holdMs < 1 || options.holdMs >= options.intervalMs ||
-        options.key.size() != 1) {
+    const bool holdsFit =
+        !options.holdsMs.empty() && std::ranges::all_of(options.holdsMs, [&](std::int64_t hold) {
+            return hold < options.intervalMs;
+        });
+    if (options.count < 1 || !holdsFit || options.key.size() != 1 ||
+        (options.mouse && options.xdotool)) {
         return std::nullopt;
     }
     return options;
@@ -123,46 +154,52 @@ std::optional<xcb_keycode_t> KeycodeOf(xcb_connection_t* connection, xcb_keysym_
 }
 
 // Where the taps go: the X server, or xdotool's command lines.
-class KeySink {
+class TapSink {
 public:
-    virtual ~KeySink() = default;
+    virtual ~TapSink() = default;
     // The server's time stamp of the press (ms), where the sink can tell.
     virtual std::optional<std::int64_t> Press() = 0;
     virtual void Release() = 0;
 };
 
-// Sends the key through XTEST and watches the raw key events on the root
-// window: their time stamp is the one the server gives the key event that
-// goes to the focused window.
-class XTestSink final : public KeySink {
+// Sends the key or button through XTEST and watches the raw events of that
+// kind on the root window: their time stamp is the one the server gives the
+// event that goes to the window.
+class XTestSink final : public TapSink {
 public:
-    XTestSink(xcb_connection_t* connection, xcb_window_t root, xcb_keycode_t keycode,
-              std::uint8_t inputOpcode)
-        : FConnection(connection), FKeycode(keycode), FInputOpcode(inputOpcode) {
+    // A key (XCB_KEY_PRESS, its keycode) or a button (XCB_BUTTON_PRESS, 1).
+    XTestSink(xcb_connection_t* connection, xcb_window_t root, std::uint8_t pressType,
+              std::uint8_t detail, std::uint8_t inputOpcode)
+        : FConnection(connection), FPressType(pressType), FDetail(detail),
+          FRawPress(pressType == XCB_KEY_PRESS ? XCB_INPUT_RAW_KEY_PRESS
+                                               : XCB_INPUT_RAW_BUTTON_PRESS),
+          FInputOpcode(inputOpcode) {
         struct {
             xcb_input_event_mask_t head;
             std::uint32_t bits;
-        } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS};
+        } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+               pressType == XCB_KEY_PRESS ? XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS
+                                          : XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
         xcb_input_xi_select_events(connection, root, 1, &mask.head);
     }
 
     std::optional<std::int64_t> Press() override {
-        xcb_test_fake_input(FConnection, XCB_KEY_PRESS, FKeycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                            0);
+        xcb_test_fake_input(FConnection, FPressType, FDetail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(FConnection);
         while (const XcbReply<xcb_generic_event_t> event{xcb_wait_for_event(FConnection)}) {
             const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
             if ((event->response_type & 0x7f) == XCB_GE_GENERIC &&
-                generic->extension == FInputOpcode &&
-                generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
+                generic->extension == FInputOpcode && generic->event_type == FRawPress) {
+                // Raw key and button events share their layout.
                 return reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event.get())->time;
             }
         }
         return std::nullopt;
     }
     void Release() override {
-        xcb_test_fake_input(FConnection, XCB_KEY_RELEASE, FKeycode, XCB_CURRENT_TIME, XCB_NONE, 0,
-                            0, 0);
+        // The release type follows its press type in the core protocol.
+        xcb_test_fake_input(FConnection, static_cast<std::uint8_t>(FPressType + 1), FDetail,
+                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         // A round trip: the server has the release before the sender moves
         // on or exits.
         std::free(
@@ -171,11 +208,13 @@ public:
 
 private:
     xcb_connection_t* FConnection;
-    xcb_keycode_t FKeycode;
+    std::uint8_t FPressType;
+    std::uint8_t FDetail;
+    std::uint16_t FRawPress;
     std::uint8_t FInputOpcode;
 };
 
-class XdotoolSink final : public KeySink {
+class XdotoolSink final : public TapSink {
 public:
     explicit XdotoolSink(std::string key) : FKey(std::move(key)) {}
     std::optional<std::int64_t> Press() override {
@@ -197,13 +236,13 @@ private:
 int Main(int argc, char* argv[]) {
     const auto options = ParseOptions(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: tap-sender [--count N] [--interval-ms MS] [--hold-ms MS] "
-                             "[--key CHARACTER] [--xdotool]\n");
+        std::fprintf(stderr, "usage: tap-sender [--count N] [--interval-ms MS] "
+                             "[--hold-ms MS[,MS...]] [--key CHARACTER | --mouse] [--xdotool]\n");
         return 2;
     }
 
     XcbConnection connection;
-    std::unique_ptr<KeySink> sink;
+    std::unique_ptr<TapSink> sink;
     if (options->xdotool) {
         sink = std::make_unique<XdotoolSink>(options->key);
     } else {
@@ -219,7 +258,9 @@ int Main(int argc, char* argv[]) {
             return 1;
         }
         const auto keycode =
-            KeycodeOf(connection.get(), static_cast<unsigned char>(options->key[0]));
+            options->mouse
+                ? std::optional<xcb_keycode_t>(1)
+                : KeycodeOf(connection.get(), static_cast<unsigned char>(options->key[0]));
         if (!keycode) {
             std::fprintf(stderr, "tap-sender: no key for '%s'\n", options->key.c_str());
             return 1;
@@ -236,7 +277,9 @@ int Main(int argc, char* argv[]) {
             std::fprintf(stderr, "tap-sender: the display has no XInput 2 extension\n");
             return 1;
         }
-        sink = std::make_unique<XTestSink>(connection.get(), root, *keycode, input->major_opcode);
+        sink = std::make_unique<XTestSink>(connection.get(), root,
+                                           options->mouse ? XCB_BUTTON_PRESS : XCB_KEY_PRESS,
+                                           *keycode, input->major_opcode);
     }
 
     constexpr std::int64_t kNsPerMs = 1'000'000;
@@ -251,7 +294,9 @@ int Main(int argc, char* argv[]) {
             serverTimes.emplace_back(*serverTime);
         }
         lateMs.push_back(static_cast<double>(NowNs() - deadline) / 1e6);
-        SleepUntilNs(deadline + options->holdMs * kNsPerMs);
+        const std::int64_t hold =
+            options->holdsMs[static_cast<std::size_t>(i) % options->holdsMs.size()];
+        SleepUntilNs(deadline + hold * kNsPerMs);
         sink->Release();
     }
 

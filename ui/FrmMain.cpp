@@ -1,15 +1,19 @@
 #include "ui/FrmMain.h"
 
 #include "ui/KeyRepeatFilter.h"
+#include "ui/PressTimes.h"
 #include "ui/ReportSaver.h"
 #include "ui/TickButton.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -71,14 +75,18 @@ TMainForm::TMainForm(Clock clock, std::string decimalSeparator, QWidget* parent)
     setFont(FormFont(kFormFontPixels));
     // Minimum = maximum size asks the window manager for a frame that cannot
     // be resized or maximised; the flags ask for a title and a close box only.
-    move(317, 107);
     setFixedSize(kClientWidth, kClientHeight);
 
+    FPressTimes = new TPressTimes(FClock, this);
     CreateComponents();
     // On the window itself, so that it sees every key before the widgets and
     // the shortcuts do.
     create();
     windowHandle()->installEventFilter(new TKeyRepeatFilter(this));
+    // Installed last, so that it sees each event first, repeats included.
+    windowHandle()->installEventFilter(FPressTimes);
+    move(kPosition);
+    KeepOnScreen(kPosition);
     FormCreate();
 }
 
@@ -104,9 +112,9 @@ void TMainForm::CreateComponents() {
     lbTicks->setFont(FormFont(kDisplayFontPixels));
     AutoSize(lbTicks);
 
-    btnTick = new TTickButton(this);
+    btnTick = new TTickButton(QStringLiteral("&Tick"), this);
     btnTick->setObjectName(QStringLiteral("btnTick"));
-    btnTick->setText(QStringLiteral("&Tick"));
+    btnTick->SetPressTimes(FPressTimes);
     btnTick->setGeometry(8, 8, 75, 25);
     btnTick->setDefault(true);
     connect(btnTick, &QPushButton::clicked, this, &TMainForm::btnTickClick);
@@ -152,7 +160,9 @@ void TMainForm::FormDestroy() {
 }
 
 void TMainForm::btnTickClick() {
-    FCapture->TickCommand();
+    // A key or a pointer press carries its own time; a click from code has
+    // none and is stamped with the clock.
+    FCapture->TickCommand(btnTick->ClickPressTime());
 }
 
 void TMainForm::TickAt(std::int64_t pressTime) {
@@ -161,6 +171,29 @@ void TMainForm::TickAt(std::int64_t pressTime) {
 
 void TMainForm::tmTimerTimer() {
     FCapture->TimerPoll();
+}
+
+void TMainForm::KeepOnScreen(const QPoint& wanted) {
+    const QMargins frame = windowHandle()->frameMargins();
+    FPlacedWithFrame = !frame.isNull();
+    QScreen* screen = QGuiApplication::screenAt(wanted);
+    if (screen == nullptr) {
+        screen = this->screen();
+    }
+    const QPoint place = PlaceWithin(screen->availableGeometry(), wanted, size().grownBy(frame));
+    if (place != pos()) {
+        move(place);
+    }
+}
+
+void TMainForm::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Under X11 the frame is known only once the window manager has framed
+    // the shown window: then, once, the whole of it is brought within the
+    // screen if it is not.
+    if (!FPlacedWithFrame && isVisible() && !windowHandle()->frameMargins().isNull()) {
+        KeepOnScreen(pos());
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

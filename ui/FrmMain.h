@@ -3,6 +3,7 @@
 #include "capture/CaptureDisplay.h"
 #include "capture/TapCapture.h"
 
+#include <QPoint>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -10,11 +11,13 @@
 
 class QCloseEvent;
 class QLabel;
+class QMoveEvent;
 class QPlainTextEdit;
 class QTimer;
 
 namespace pulmetra {
 
+class TPressTimes;
 class TTickButton;
 
 // The main window: the Tick button, the instruction text, the elapsed-time
@@ -49,8 +52,11 @@ public:
 
     static constexpr int kClientWidth = 272;
     static constexpr int kClientHeight = 503;
+    // The window's place on the screen, where the whole of it fits there.
+    static constexpr QPoint kPosition{317, 107};
 
-    // The tick command: a click of btnTick, by mouse or key.
+    // The tick command: a click of btnTick, by mouse or key, carrying the
+    // time of the press that made it where that is known.
     void btnTickClick();
     // A tap whose press time is known, on the local millisecond clock: a
     // MIDI event's arrival, say.
@@ -60,9 +66,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void CreateComponents();
+    // Moves the window as little as needed for all of it, frame included
+    // where known, to be within the available area of the screen at `wanted`.
+    void KeepOnScreen(const QPoint& wanted);
     void FormCreate();
     void FormDestroy();
 
@@ -74,8 +84,11 @@ private:
 
     const Clock FClock;
     const std::string FDecimalSeparator;
+    TPressTimes* FPressTimes = nullptr;
     std::unique_ptr<TapCapture> FCapture;
     int FReportLines = 0;
+    // Whether the window has been placed with its frame known.
+    bool FPlacedWithFrame = false;
 };
 
 } // namespace pulmetra

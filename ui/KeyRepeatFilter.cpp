@@ -1,18 +1,11 @@
 #include "ui/KeyRepeatFilter.h"
 
+#include "ui/TickKeys.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 
 namespace pulmetra {
-
-namespace {
-
-bool IsTickingKey(int key) {
-    return key == Qt::Key_T || key == Qt::Key_Space || key == Qt::Key_Return ||
-           key == Qt::Key_Enter;
-}
-
-} // namespace
 
 bool TKeyRepeatFilter::IsRepeat(const QKeyEvent& event) const {
     if (event.isAutoRepeat()) {
@@ -36,7 +29,7 @@ bool TKeyRepeatFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {
         auto& key = static_cast<QKeyEvent&>(*event);
-        if (IsTickingKey(key.key()) && IsRepeat(key)) {
+        if (IsTickKey(key.key()) && IsRepeat(key)) {
             // An accepted override keeps the press from the shortcuts (the
             // button's Alt+T); the press that then follows is swallowed here.
             key.accept();

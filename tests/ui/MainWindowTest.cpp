@@ -4,6 +4,7 @@
 #include "tests/support/WorkedExample.h"
 #include "ui/FrmMain.h"
 #include "ui/TickButton.h"
+#include "ui/TickKeys.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -284,28 +285,36 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
         const int shift = Qt::ShiftModifier;
         const int ctrl = Qt::ControlModifier;
         struct Row {
-            const char* name;
+            QByteArray name;
             int key;
             int modifiers;
-            const char* text;
+            QByteArray text;
+            bool tickingKey;
         };
-        const Row rows[] = {
-            {"Alt+T", Qt::Key_T, alt, "t"},       {"t", Qt::Key_T, none, "t"},
-            {"Shift+T", Qt::Key_T, shift, "T"},   {"Return", Qt::Key_Return, none, "\r"},
-            {"Enter", Qt::Key_Enter, none, "\r"}, {"Space", Qt::Key_Space, none, " "},
-            {"Ctrl+T", Qt::Key_T, ctrl, "\x14"},  {"x", Qt::Key_X, none, "x"},
-        };
+        QList<Row> rows;
+        for (const TickKey& tick : kTickKeys) {
+            rows.append({tick.name, tick.key, none, tick.text, true});
+        }
+        rows.append({
+            {"Alt+T", Qt::Key_T, alt, "t", true},
+            // Caps Lock gives the upper case without Shift.
+            {"Alt+T, Caps Lock", Qt::Key_T, alt, "T", true},
+            {"Alt+Shift+T", Qt::Key_T, alt | shift, "T", true},
+            {"Shift+T", Qt::Key_T, shift, "T", true},
+            {"Ctrl+T", Qt::Key_T, ctrl, "\x14", false},
+            {"x", Qt::Key_X, none, "x", false},
+        });
         for (const char* focus : {"btnTick", "mmStat"}) {
             for (const Row& row : rows) {
-                const QByteArray key = row.name;
                 const bool onButton = QByteArray(focus) == "btnTick";
                 // Alt+T, the mnemonic, wherever the focus is; the other
                 // ticking keys only on the button.
-                const bool tickingKey = key != "Ctrl+T" && key != "x";
-                const int ticks = key == "Alt+T" || (onButton && tickingKey) ? 1 : 0;
+                const bool mnemonic = (row.modifiers & alt) != 0;
+                const int ticks = row.tickingKey && (mnemonic || onButton) ? 1 : 0;
                 for (const bool held : {false, true}) {
-                    QTest::addRow("%s, %s%s", focus, held ? "held " : "", row.name)
-                        << focus << row.key << row.modifiers << row.text << held << ticks;
+                    QTest::addRow("%s, %s%s", focus, held ? "held " : "", row.name.constData())
+                        << focus << row.key << row.modifiers << QString::fromLatin1(row.text)
+                        << held << ticks;
                 }
             }
         }
@@ -378,19 +387,14 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
         QTest::addColumn<bool>("heldDown"); // else: tapped twice, quickly
         QTest::addColumn<int>("ticks");
 
-        const struct {
-            const char* name;
-            int key;
-            const char* text;
-        } keys[] = {
-            {"t", Qt::Key_T, "t"}, {"Space", Qt::Key_Space, " "}, {"Return", Qt::Key_Return, "\r"}};
-        for (const auto& key : keys) {
+        for (const TickKey& key : kTickKeys) {
+            const QString text = QString::fromLatin1(key.text);
             QTest::addRow("btnTick, held %s", key.name)
-                << "btnTick" << key.key << key.text << true << 1;
+                << "btnTick" << int(key.key) << text << true << 1;
             QTest::addRow("btnTick, %s twice", key.name)
-                << "btnTick" << key.key << key.text << false << 2;
+                << "btnTick" << int(key.key) << text << false << 2;
             QTest::addRow("mmStat, held %s", key.name)
-                << "mmStat" << key.key << key.text << true << 0;
+                << "mmStat" << int(key.key) << text << true << 0;
         }
     }
 

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The real program under Xvfb and the xfwm4 window manager, with real key
 # events from xdotool: the frame the window manager gives it, a few taps
-# about 500 ms apart, a held key, Alt+T from the report area, and the reports
-# read back through the clipboard. Leaves a screenshot, screen.png, in OUT.
+# about 500 ms apart, a held key, Alt+T and Alt+Shift+T from the report area,
+# mouse clicks held for different times, and the reports read back through
+# the clipboard. Leaves a screenshot, screen.png, in OUT.
 # Usage: window-end-to-end.sh PULMETRA OUT
 set -u
 # A display and a window manager of its own, whatever else runs.
@@ -99,10 +100,12 @@ xdotool keyup t
 sleep 2.6
 
 # The report area takes the focus; plain T no longer ticks there, Alt+T does,
-# and a held Alt+T is one tap.
+# in either case, and a held Alt+T is one tap.
 xdotool key Tab
 xdotool key t
 xdotool key alt+t
+sleep 0.5
+xdotool key alt+shift+t
 sleep 0.5
 xdotool keydown alt+t
 sleep 1
@@ -110,9 +113,22 @@ xdotool keyup t
 xdotool keyup alt
 sleep 2.6
 
+# Mouse clicks on the button 500 ms apart, held 50, 300 and 50 ms: they count
+# at their presses, so the middle one is not 250 ms late.
+xdotool mousemove --window "$window" 45 20
+for hold_rest in 0.05:0.45 0.3:0.2 0.05:0.45; do
+    xdotool mousedown 1
+    sleep "${hold_rest%:*}"
+    xdotool mouseup 1
+    sleep "${hold_rest#*:}"
+done
+sleep 2.6
+
 import -window root "$out/screen.png" || fail "no screenshot"
 
-# --- The reports, copied from the report area.
+# --- The reports, copied from the report area (the clicks gave the button
+# the focus).
+xdotool key Tab
 xdotool key ctrl+a ctrl+c
 sleep 0.3
 xclip -o -selection clipboard >"$out/reports.txt" 2>"$out/xclip.log" ||
@@ -133,7 +149,7 @@ within() {
         fail "line $1: $value is not within $2 and $3"
 }
 
-[ "$(wc -l <"$out/reports.txt")" -ge 19 ] || fail "expected three reports"
+[ "$(wc -l <"$out/reports.txt")" -ge 28 ] || fail "expected four reports"
 deviation='Average (square|linear|absolute) deviation: -?[0-9]+ ms \(-?[0-9]+ %\)'
 check 1 ''
 check 2 'Finished sample:'
@@ -155,14 +171,27 @@ check 11 'Single stroke sample, ignoring.'
 check 12 ''
 check 13 'Finished sample:'
 check 14 'Length: [0-9]+ ms'
-within 14 450 800
-check 15 'Tick count: 2'
-check 16 'Estimated BPM: [0-9]+\.[0-9]{2}'
-check 17 'Estimated tact: [0-9]+ ms'
-check 18 'Average square deviation: 0 ms \(0 %\)'
-check 19 'Average linear deviation: 0 ms \(0 %\)'
-check 20 'Average absolute deviation: 0 ms \(0 %\)'
-[ "$(wc -l <"$out/reports.txt")" -le 20 ] || fail "more than three reports"
+within 14 950 1400
+check 15 'Tick count: 3'
+for n in 16 17; do
+    check $n 'Estimated (BPM: [0-9]+\.[0-9]{2}|tact: [0-9]+ ms)'
+done
+for n in 18 19 20; do
+    check $n "$deviation"
+done
+check 21 ''
+check 22 'Finished sample:'
+check 23 'Length: [0-9]+ ms'
+within 23 950 1300
+check 24 'Tick count: 3'
+check 25 'Estimated BPM: [0-9]+\.[0-9]{2}'
+check 26 'Estimated tact: [0-9]+ ms'
+for n in 27 28 29; do
+    check $n "$deviation"
+    # Stamped at the releases, the middle click would lie about 80 ms off.
+    within $n -40 40
+done
+[ "$(wc -l <"$out/reports.txt")" -le 29 ] || fail "more than four reports"
 
 # --- Closing the window (the window manager's Alt+F4) ends the program.
 xdotool key alt+F4

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "capture/TapCapture.h"
+#include "ui/EventTimeMap.h"
+
+#include <QObject>
+#include <cstdint>
+#include <optional>
+
+class QInputEvent;
+
+namespace pulmetra {
+
+// When the presses that tick happened, on the local clock: each input event's
+// time stamp mapped through an EventTimeMap. Installed as an event filter on
+// the window, it learns the offset from every input event the window gets,
+// and remembers the time of the key press being handled, since the shortcut
+// event that a mnemonic turns it into carries no time of its own.
+class TPressTimes : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TPressTimes(Clock clock, QObject* parent = nullptr);
+
+    // The time of an event being handled now; none where it has no usable one.
+    std::optional<std::int64_t> Of(const QInputEvent& event);
+    // The time of the key press being handled, for its shortcut.
+    std::optional<std::int64_t> KeyPress() const { return FKeyPress; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const Clock FClock;
+    EventTimeMap FMap;
+    std::optional<std::int64_t> FKeyPress;
+};
+
+} // namespace pulmetra
