@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's costs: the report of a sample up to a day long, the tick
 // command and the timer poll. After the runs it checks the goals below,
 // prints the verdict and exits 1 when one is missed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shifts the wall clock (CLOCK_REALTIME) of the process it is preloaded into
 // (LD_PRELOAD) by a number of milliseconds that can change while it runs, so
 // that a benchmark can end the window's samples without waiting out the two

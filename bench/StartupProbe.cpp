@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times a program from launch to the mapping of its first top-level window
 // and to the first drawing into it, and reads its peak resident memory.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tap precision of the main window after a long session: fills the report
 // area with reports (10,000 lines by default) through the window's own
 // display operations, then posts 32 presses of "t" 500 ms apart to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taps a key or the mouse button on the X display at a steady pace: each
 // press at an absolute deadline (start + i × interval on the monotonic
 // clock), so that neither the sender's own work nor a late wake-up shifts

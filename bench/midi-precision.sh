@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tap precision from MIDI: a JACK server with the dummy back end, the real
 # program in a terminal (pulmetra --terminal on a pseudo-terminal), and
 # jack-note-sender playing 32 Note Ons exactly 24000 frames (500 ms at

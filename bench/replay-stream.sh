@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Streaming replay against awk '{s+=$1} END {print s}' on the same files:
 # 2 M single-tap samples (a time stamp every 3000 ms) and one sample of 10 M
 # time stamps 1 ms apart. Goals: each within 1.5x awk's time; peak RSS at

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up time (launch to window shown: mapped and painted) and peak memory
 # of pulmetra beside the smallest Qt Widgets program (one line of text; and,
 # for reference, a blank widget), on a private Xvfb without a window manager.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end tap precision of the real window under Xvfb and xfwm4, with busy
 # loops (`yes >/dev/null`) holding the cores. Each run sends 32 taps 500 ms
 # apart through XTEST (build/bench/tap-sender), waits for the sample to end,

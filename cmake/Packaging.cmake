@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cpack -G DEB` in the build directory makes an installable Debian package of
 # everything `cmake --install` puts in place.
 set(CPACK_PACKAGE_NAME pulmetra)

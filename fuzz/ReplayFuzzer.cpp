@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the replay input reader and, when every line
 // parses, runs the capture engine on the time stamps as the replay does,
 // checking the engine's invariants after every tick command and poll.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/EchoedText.h"
 #include "capture/EnvironmentLocale.h"
 #include "capture/ExitStatus.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The smallest Qt Widgets program that shows a window: the yardstick for the
 // start-up time and memory of pulmetra. It shows one line of text, as any
 // useful window does; with --blank it shows an empty widget instead, which

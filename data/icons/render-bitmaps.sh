@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the bitmap icons from the scalable one, reduced to a 256-colour
 # palette. Needs rsvg-convert (librsvg2-bin) and ImageMagick; -strip keeps
 # the files free of time stamps, so an unchanged picture gives unchanged files.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch root as a distribution would (prefix /usr
 # under DESTDIR) and checks what lands there.
 # Usage: cmake -DBUILD_DIR=<build> -DSCRATCH=<dir> -P InstallTest.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that a tree installed under <root>/usr holds the program and its
 # desktop integration, and that these files fit together. Fails the calling
 # script at the first fault.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when the program's --help names a long option that the manual page
 # does not document.
 # Usage: cmake -DPROGRAM=<pulmetra> -DMAN_PAGE=<pulmetra.1> -P ManPageOptionsTest.cmake

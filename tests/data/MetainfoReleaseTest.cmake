@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when the newest release the metainfo lists is not the project's
 # version, so that software centres never show an outdated release.
 # Usage: cmake -DMETAINFO=<file> -DVERSION=<version> -P MetainfoReleaseTest.cmake

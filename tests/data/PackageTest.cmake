@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package, unpacks it into a scratch root and runs the
 # program from there.
 # Usage: cmake -DBUILD_DIR=<build> -DSCRATCH=<dir> -DCPACK=<cpack>

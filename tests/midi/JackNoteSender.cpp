@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sends Note On messages at exact frame times into a JACK MIDI port, as a pad
 // played by a perfect drummer would, and says how evenly the JACK server ran
 // the cycles that carried them: with the dummy back end its cycles follow

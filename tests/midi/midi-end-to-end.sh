@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program in a terminal, tapped from MIDI: a JACK server with the
 # dummy back end (no sound card needed), pulmetra --terminal on a
 # pseudo-terminal, and jack-note-sender playing 8 notes 250 ms apart into

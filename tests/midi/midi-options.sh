@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # --midi on the real program where no JACK server answers to our server name
 # (and, on most test machines, there is no ALSA sequencer either): nothing
 # of MIDI shows unless a name was asked for, and then it is one line and

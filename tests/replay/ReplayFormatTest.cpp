@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV and JSON Lines output, read back with real parsers and checked
 // field by field against the text report of the same input.
 

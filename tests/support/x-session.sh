@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command in a virtual X session of its own: Xvfb on a display it
 # picks itself (the first free one), and with --wm the xfwm4 window manager
 # on a session bus of its own. The command gets DISPLAY, a private

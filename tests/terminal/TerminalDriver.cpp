@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the terminal front end as the program does. With --poll-fd N the
 // engine runs on a simulated clock instead: every byte read from N is one
 // timer poll, 100 ms after the one before, and keys arrive at the time of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up's display check: the decision on made-up environments, and
 // the real probes against a display that is not there and one that never
 // answers.

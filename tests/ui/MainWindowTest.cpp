@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window under QT_QPA_PLATFORM=offscreen: its structure, its keys
 // from both places the focus can be, and a sample driven by an injected clock.
 

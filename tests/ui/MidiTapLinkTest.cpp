@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taps from a MIDI thread reach the window: queued to its thread, each with
 // the time it was taken on the other thread, however late the window gets
 // to it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving the report area under QT_QPA_PLATFORM=offscreen, with the file
 // dialog and the message box answered by the test: the context menu, the
 // bytes of the file, and failures that must lose nothing.

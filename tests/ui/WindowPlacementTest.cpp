@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the window opens: the placement as a table, and the real window on
 // the screen the offscreen platform is given (QT_QPA_PLATFORM, QT_SCALE_FACTOR),
 // where it must end up at PULMETRA_EXPECTED_POSITION (default 317,107).

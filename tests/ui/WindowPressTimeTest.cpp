@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window under QT_QPA_PLATFORM=offscreen, given input events that carry
 // time stamps: every tap counts from its press, however late it is handled.
 // The local clock is injected; the events' own clock runs on the same

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # pulmetra without a display it can open: one line on standard error that
 # names the problem and points to --replay, nothing on standard output, exit
 # status 2, and no abort. --replay itself needs no display.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # pulmetra on Wayland, under a private headless Weston: with only a Wayland
 # display it opens its window there, with a fixed 272 x 503 client area at
 # scale 1, and prints nothing on standard error; a Wayland display whose

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program under Xvfb and the xfwm4 window manager, with real key
 # events from xdotool: the frame the window manager gives it, a few taps
 # about 500 ms apart, a held key, Alt+T and Alt+Shift+T from the report area,
