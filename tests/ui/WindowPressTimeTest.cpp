@@ -197,7 +197,9 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
     // touches with its own clock, so the local clock moves on between the
     // press and the release instead.
     void touchTapCarriesThePressTime() {
-        QPointingDevice* screen = QTest::createTouchDevice();
+        // Qt leaves a test's touch device to it; it unregisters itself.
+        const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+        QPointingDevice* const screen = device.get();
         const std::int64_t pressedAt = FNow;
         QTest::touchEvent(Window(), screen).press(0, OnButton(), Window());
         FNow += 300;
