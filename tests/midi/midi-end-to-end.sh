@@ -40,16 +40,7 @@ skip() {
     exit 77
 }
 
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
-wait_for() {
-    tries=$(($1 * 10))
-    shift
-    while ! "$@" >/dev/null 2>&1; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.1
-    done
-}
+. "$(dirname "$0")/../support/wait-for.sh"
 
 # start LOG ARGUMENT...: the program on a pseudo-terminal, its screen in
 # LOG; its keys come from a FIFO, so that quit can type q.

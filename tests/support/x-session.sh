@@ -95,16 +95,7 @@ fail() {
     exit 1
 }
 
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
-wait_for() {
-    tries=$(($1 * 10))
-    shift
-    until "$@" >/dev/null 2>&1; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.1
-    done
-}
+. "$(dirname "$0")/wait-for.sh"
 
 # Xvfb writes the display's number to fd 3 once it takes connections.
 $priority Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset \

@@ -39,16 +39,7 @@ fail() {
     exit 1
 }
 
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
-wait_for() {
-    tries=$(($1 * 10))
-    shift
-    while ! "$@" >/dev/null 2>&1; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.1
-    done
-}
+. "$(dirname "$0")/../support/wait-for.sh"
 
 unset QT_QPA_PLATFORM
 export LC_ALL=C NO_AT_BRIDGE=1
