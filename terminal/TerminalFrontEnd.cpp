@@ -3,8 +3,7 @@
 
 #include "capture/EnvironmentLocale.h"
 #include "capture/ExitStatus.h"
-#include "midi/MidiInputsText.h"
-#include "midi/MidiListener.h"
+#include "sources/TapSourceSet.h"
 #include "terminal/IntervalTimer.h"
 #include "terminal/SignalPipe.h"
 #include "terminal/StandardDescriptors.h"
@@ -27,22 +26,20 @@ namespace pulmetra {
 
 namespace {
 
-// MIDI taps into the loop's pipe while it lives.
-class MidiTaps {
+// The sources' taps go through the loop's pipe to its thread. What they
+// listen on is named once, at the start.
+class PipeTapSink final : public TapSink {
 public:
-    MidiTaps(MidiListener& midi, const TapPipe& pipe) : FMidi(midi) {
-        FMidi.SetTapHandler([&pipe](std::int64_t pressTime) { pipe.Push(pressTime); });
-    }
-    ~MidiTaps() { FMidi.SetTapHandler({}); }
+    explicit PipeTapSink(const TapPipe& pipe) : FPipe(pipe) {}
 
-    MidiTaps(const MidiTaps&) = delete;
-    MidiTaps& operator=(const MidiTaps&) = delete;
+    void Tap(std::int64_t pressTime) override { FPipe.Push(pressTime); }
+    void InputsChanged() override {}
 
 private:
-    MidiListener& FMidi;
+    const TapPipe& FPipe;
 };
 
-LoopEnd RunOnTerminal(Clock clock, PollSource& polls, MidiListener* midi = nullptr) {
+LoopEnd RunOnTerminal(Clock clock, PollSource& polls, TapSourceSet* sources = nullptr) {
     // Caught before the modes change, so that no signal can end the process
     // with the terminal left in them.
     SignalPipe signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
@@ -51,12 +48,13 @@ LoopEnd RunOnTerminal(Clock clock, PollSource& polls, MidiListener* midi = nullp
     TerminalSession session(screen, std::move(clock), EnvironmentDecimalSeparator(),
                             EnvironmentPlusMinusSign());
     std::optional<TapPipe> taps;
-    std::optional<MidiTaps> midiTaps;
-    if (midi != nullptr) {
-        if (const std::string inputs = MidiInputsText(midi->Inputs()); !inputs.empty()) {
+    std::optional<PipeTapSink> sink;
+    std::optional<TapSourceRun> sourceRun;
+    if (sources != nullptr && !sources->Empty()) {
+        if (const std::string inputs = sources->InputsText(); !inputs.empty()) {
             screen.PrintNotice(inputs);
         }
-        midiTaps.emplace(*midi, taps.emplace());
+        sourceRun.emplace(*sources, sink.emplace(taps.emplace()));
     }
     return TerminalLoop(STDIN_FILENO, session, screen, mode, signals, polls,
                         taps ? &*taps : nullptr)
@@ -98,15 +96,15 @@ int RunTerminalFrontEnd(Clock clock, PollSource& polls) {
     return Finish([&] { return RunOnTerminal(std::move(clock), polls); });
 }
 
-int RunTerminalFrontEnd(MidiListener* midi) {
+int RunTerminalFrontEnd(TapSourceSet* sources) {
     // Before the timer takes a descriptor that standard output left free.
     GuardStandardDescriptors();
     if (!InputIsTerminal()) {
         return ExitCode(ExitStatus::BadUsage);
     }
-    return Finish([midi] {
+    return Finish([sources] {
         IntervalTimer timer{std::chrono::milliseconds(TapCapture::kPollIntervalMs)};
-        return RunOnTerminal(&LocalTimeMs, timer, midi);
+        return RunOnTerminal(&LocalTimeMs, timer, sources);
     });
 }
 

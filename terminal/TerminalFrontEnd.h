@@ -6,7 +6,7 @@
 
 namespace pulmetra {
 
-class MidiListener;
+class TapSourceSet;
 
 // `pulmetra --terminal`: taps from the keys of the terminal on standard
 // input, the displays on one status line, the reports above it. Returns the
@@ -14,9 +14,9 @@ class MidiListener;
 // signal's number after SIGINT, SIGTERM, SIGHUP or SIGQUIT, 1 on a fault,
 // and 2, with one line of error, when standard input is not a terminal.
 // Any other signal that ends a process by default ends it here too, once
-// the terminal has its modes back. Taps from the MIDI inputs of midi too,
-// when given; their names make one line at the start.
-int RunTerminalFrontEnd(MidiListener* midi = nullptr);
+// the terminal has its modes back. Taps from the sources too, when given;
+// what they listen on makes a line at the start.
+int RunTerminalFrontEnd(TapSourceSet* sources = nullptr);
 
 // The same with the engine's clock and the pacing of its polls supplied by
 // the caller, for a driver that runs the session on a time of its own.

@@ -213,9 +213,4 @@ DisplayEnvironment SystemDisplayEnvironment(std::chrono::milliseconds timeout) {
     return environment;
 }
 
-std::string NoDisplayMessage(const std::string& problem) {
-    return "cannot open the window: " + problem +
-           "; to report on recorded taps without a window, use --replay FILE";
-}
-
 } // namespace pulmetra

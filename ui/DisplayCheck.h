@@ -37,7 +37,4 @@ DisplayCheckResult CheckDisplay(const DisplayEnvironment& environment);
 // The process's environment, with real probes that give up after the timeout.
 DisplayEnvironment SystemDisplayEnvironment(std::chrono::milliseconds timeout);
 
-// The one line to print (without "pulmetra: " and the newline).
-std::string NoDisplayMessage(const std::string& problem);
-
 } // namespace pulmetra

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "capture/TapCapture.h"
-#include "ui/EventTimeMap.h"
+#include "capture/EventTimeMap.h"
 
 #include <QObject>
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include "ui/ApplicationIcon.h"
 #include "ui/FrmMain.h"
-#include "ui/MidiTapLink.h"
+#include "ui/TapSourceLink.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -28,7 +28,7 @@ DisplayCheckResult CheckSystemDisplay() {
     return CheckDisplay(SystemDisplayEnvironment(kDisplayTimeout));
 }
 
-int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display, MidiListener* midi) {
+int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display, TapSourceSet* sources) {
     if (!display.platform.empty()) {
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(display.platform));
     }
@@ -47,9 +47,9 @@ int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display, MidiLi
     // Destroyed on the way out, before the application object.
     TMainForm MainForm;
     SetApplicationIconAfterFirstPaint(*MainForm.windowHandle());
-    std::optional<TMidiTapLink> midiLink;
-    if (midi != nullptr) {
-        midiLink.emplace(*midi, MainForm);
+    std::optional<TTapSourceLink> sourceLink;
+    if (sources != nullptr) {
+        sourceLink.emplace(*sources, MainForm);
     }
     MainForm.show();
     return QApplication::exec();

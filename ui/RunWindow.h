@@ -5,7 +5,7 @@
 
 namespace pulmetra {
 
-class MidiListener;
+class TapSourceSet;
 
 // Whether the window can be opened here: this process's environment, with a
 // display that takes too long to accept a client counted as not answering.
@@ -13,8 +13,8 @@ DisplayCheckResult CheckSystemDisplay();
 
 // Opens the main window on the display the check found and runs the message
 // loop until the window is closed; returns the loop's exit status. Taps from
-// the MIDI inputs of midi too, when given.
+// the sources too, when given.
 int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display,
-              MidiListener* midi = nullptr);
+              TapSourceSet* sources = nullptr);
 
 } // namespace pulmetra

@@ -92,6 +92,24 @@ function(check_installed_tree root)
 
     check_copyright_file(${usr}/share/doc/pulmetra/copyright)
 
+    # The program loads its window from where the module was installed.
+    if(WITH_QT)
+        file(GLOB_RECURSE modules ${usr}/lib/pulmetra-window.so)
+        if(NOT modules)
+            message(FATAL_ERROR "not installed: the window's module pulmetra-window.so")
+        endif()
+        execute_process(
+            COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                    --unset=WAYLAND_SOCKET --unset=QT_QPA_PLATFORM ${usr}/bin/pulmetra
+            INPUT_FILE /dev/null RESULT_VARIABLE status OUTPUT_VARIABLE output
+            ERROR_VARIABLE output)
+        if(NOT status EQUAL 2 OR NOT output MATCHES "^pulmetra: cannot open the window: [^\n]*DISPLAY"
+           OR output MATCHES "module")
+            message(FATAL_ERROR "installed pulmetra without a display: status ${status}, "
+                                "printed '${output}'")
+        endif()
+    endif()
+
     # Software centres read the metainfo together with the entry it launches.
     execute_process(COMMAND appstreamcli validate-tree --no-net --strict ${root}
                     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/EventTimeMap.h"
+#include "capture/EventTimeMap.h"
 
 #include <gtest/gtest.h>
 #include <optional>

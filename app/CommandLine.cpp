@@ -1,0 +1,243 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/CommandLine.h"
+
+#include "app/HelpText.h"
+#include "capture/EchoedText.h"
+
+#include <CLI/CLI.hpp>
+#include <cstddef>
+#include <string_view>
+
+namespace pulmetra {
+
+namespace {
+
+constexpr std::string_view kDescription =
+    "Measure a tempo by tapping: press Tick (or T) on each beat.\n"
+    "Without options, opens the window (X11 or Wayland); where no display can be\n"
+    "opened, taps in the terminal instead. In the window, Ctrl+S or the report\n"
+    "area's context menu saves the reports to a file (text, CSV or JSON).\n"
+    "Exit status: 0 done; 1 the program failed (output lost, out of memory);\n"
+    "2 wrong options, bad replay input or no display.";
+
+constexpr std::string_view kReplayHelp =
+    "Replay the time stamps in <file> (one count of ms per line, - for standard input) and "
+    "print each report as soon as its sample ends. A bad line stops it with an error after "
+    "the reports so far; the sample in progress is not reported.";
+constexpr std::string_view kFormatHelp =
+    "With --replay: write the reports as <format>: text (as the window shows them; the "
+    "default), csv (one row per sample, the column single_stroke is 1 for a single stroke) or "
+    "json (JSON Lines, one object per sample).";
+constexpr std::string_view kTerminalHelp =
+    "Tap in this terminal instead of the window: t, T, Space or Enter ticks, q, Esc, Ctrl-C or "
+    "Ctrl-D quits.";
+
+std::string Help(std::span<const TapSourceKind* const> sources) {
+    std::vector<OptionHelp> options = {
+        {"-h, --help", "Displays help on commandline options."},
+        {"-v, --version", "Displays version information."},
+        {"--replay <file>", kReplayHelp},
+        {"--format <format>", kFormatHelp},
+        {"--terminal", kTerminalHelp},
+    };
+    for (const TapSourceKind* kind : sources) {
+        options.push_back({"--" + std::string(kind->option) + " <" + std::string(kind->valueName) +
+                               ">",
+                           kind->help});
+    }
+    return HelpText(kDescription, options);
+}
+
+// The option named in a parser message that starts "--name: ..." or ends
+// "... --name = value".
+std::string OptionIn(const std::string& message) {
+    const std::size_t start = message.find("--");
+    if (start == std::string::npos) {
+        return {};
+    }
+    const std::size_t end = message.find_first_of(": ", start);
+    return message.substr(start, end == std::string::npos ? end : end - start);
+}
+
+// The messages users of this program have always seen, for what the parser
+// found wrong.
+std::string ParserMessage(const CLI::ParseError& error) {
+    const std::string what = error.what();
+    if (error.get_name() == "ArgumentMismatch") {
+        return "Missing value after '" + EchoedText(OptionIn(what)) + "'.";
+    }
+    if (error.get_name() == "ConversionError") {
+        return "Unexpected value after '" + EchoedText(OptionIn(what)) + "'.";
+    }
+    return EchoedText(what);
+}
+
+// What the parser left over: options it does not know, and arguments.
+struct Leftovers {
+    std::vector<std::string> unknownOptions;
+    std::vector<std::string> arguments;
+};
+
+Leftovers SortLeftovers(const std::vector<std::string>& remaining) {
+    Leftovers leftovers;
+    bool optionsEnded = false;
+    for (const std::string& item : remaining) {
+        if (optionsEnded || item == "-" || !item.starts_with('-')) {
+            leftovers.arguments.push_back(item);
+        } else if (item == "--") {
+            optionsEnded = true;
+        } else if (item.starts_with("--")) {
+            leftovers.unknownOptions.push_back(item.substr(2, item.find('=') - 2));
+        } else {
+            // Single letters run together, as in -xy.
+            for (const char letter : std::string_view(item).substr(1)) {
+                leftovers.unknownOptions.emplace_back(1, letter);
+            }
+        }
+    }
+    return leftovers;
+}
+
+std::string UnknownOptionsMessage(const std::vector<std::string>& names) {
+    if (names.size() == 1) {
+        return "Unknown option '" + EchoedText(names.front()) + "'.";
+    }
+    std::string list;
+    for (const std::string& name : names) {
+        list += (list.empty() ? "" : ", ") + EchoedText(name);
+    }
+    return "Unknown options: " + list + ".";
+}
+
+// The arguments as the parser takes them, or the message for a flag given a
+// value. "--name=" gives an option an empty value, which the parser would
+// take for a missing one: it goes over as a separate empty argument.
+struct PreparedArguments {
+    std::vector<std::string> arguments;
+    std::optional<std::string> error;
+};
+
+PreparedArguments Prepare(std::span<const std::string> arguments,
+                          const std::vector<std::string>& valueOptions,
+                          const std::vector<std::string>& flags) {
+    PreparedArguments prepared;
+    bool optionsEnded = false;
+    for (const std::string& argument : arguments) {
+        optionsEnded = optionsEnded || argument == "--";
+        const std::size_t equals = argument.find('=');
+        if (!optionsEnded && argument.starts_with("--") && equals != std::string::npos) {
+            const std::string name = argument.substr(0, equals);
+            if (std::ranges::find(flags, name) != flags.end()) {
+                prepared.error = "Unexpected value after '" + EchoedText(name) + "'.";
+                return prepared;
+            }
+            if (equals + 1 == argument.size() &&
+                std::ranges::find(valueOptions, name) != valueOptions.end()) {
+                prepared.arguments.push_back(name);
+                prepared.arguments.emplace_back();
+                continue;
+            }
+        }
+        prepared.arguments.push_back(argument);
+    }
+    return prepared;
+}
+
+CommandLine Error(std::string message) {
+    CommandLine command;
+    command.mode = CommandLine::Mode::Error;
+    command.text = std::move(message);
+    return command;
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string> arguments,
+                             std::span<const TapSourceKind* const> sources) {
+    CLI::App parser;
+    parser.set_help_flag();
+    parser.allow_extras();
+    bool help = false;
+    bool version = false;
+    bool terminal = false;
+    std::string replayPath;
+    std::string formatName = "text";
+    const auto takeLast = CLI::MultiOptionPolicy::TakeLast;
+    parser.add_flag("-h,--help", help);
+    parser.add_flag("-v,--version", version);
+    const CLI::Option* replay = parser.add_option("--replay", replayPath)->multi_option_policy(takeLast);
+    const CLI::Option* format = parser.add_option("--format", formatName)->multi_option_policy(takeLast);
+    parser.add_flag("--terminal", terminal);
+    std::vector<std::string> valueOptions = {"--replay", "--format"};
+    std::vector<std::string> sourceValues(sources.size());
+    std::vector<const CLI::Option*> sourceOptions;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const std::string name = "--" + std::string(sources[i]->option);
+        sourceOptions.push_back(
+            parser.add_option(name, sourceValues[i])->multi_option_policy(takeLast));
+        valueOptions.push_back(name);
+    }
+
+    PreparedArguments prepared =
+        Prepare(arguments, valueOptions, {"--help", "--version", "--terminal"});
+    if (prepared.error) {
+        return Error(std::move(*prepared.error));
+    }
+    // The parser reads from the back.
+    std::vector<std::string>& reversed = prepared.arguments;
+    std::ranges::reverse(reversed);
+    try {
+        parser.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        return Error(ParserMessage(error));
+    }
+    const Leftovers leftovers = SortLeftovers(parser.remaining());
+    if (!leftovers.unknownOptions.empty()) {
+        return Error(UnknownOptionsMessage(leftovers.unknownOptions));
+    }
+
+    CommandLine command;
+    if (help) {
+        command.mode = CommandLine::Mode::Help;
+        command.text = Help(sources);
+        return command;
+    }
+    if (version) {
+        command.mode = CommandLine::Mode::Version;
+        command.text = "pulmetra " PULMETRA_VERSION "\n";
+        return command;
+    }
+    if (!leftovers.arguments.empty()) {
+        return Error("unexpected argument '" + EchoedText(leftovers.arguments.front()) + "'");
+    }
+    if (replay->count() > 0 && terminal) {
+        return Error("--replay and --terminal cannot be used together");
+    }
+    if (format->count() > 0 && replay->count() == 0) {
+        return Error("--format applies only to --replay");
+    }
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (sourceOptions[i]->count() > 0) {
+            if (auto problem = sources[i]->checkValue(sourceValues[i])) {
+                return Error(std::move(*problem));
+            }
+            command.sourceValues.emplace_back(sourceValues[i]);
+        } else {
+            command.sourceValues.emplace_back();
+        }
+    }
+    if (replay->count() > 0) {
+        const std::optional<ReportFormat> reportFormat = ReportFormatNamed(formatName);
+        if (!reportFormat) {
+            return Error("unknown format '" + EchoedText(formatName) + "' (text, csv or json)");
+        }
+        command.mode = CommandLine::Mode::Replay;
+        command.replayPath = replayPath;
+        command.format = *reportFormat;
+    } else if (terminal) {
+        command.mode = CommandLine::Mode::Terminal;
+    }
+    return command;
+}
+
+} // namespace pulmetra

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "replay/ReportFormat.h"
+#include "sources/TapSourceKind.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pulmetra {
+
+// What the program was asked to do.
+struct CommandLine {
+    enum class Mode { Window, Replay, Terminal, Help, Version, Error };
+
+    Mode mode = Mode::Window;
+    std::string replayPath; // Replay: the file byte for byte, "-" for standard input
+    ReportFormat format = ReportFormat::Text;
+    std::string text; // Help, Version: what to print; Error: the message, safe to echo
+    // Window, Terminal: each tap source's option value, in the order of the
+    // kinds given; none where the option was not given.
+    std::vector<std::optional<std::string>> sourceValues;
+};
+
+// Reads the arguments (without the program's name), each byte for byte.
+CommandLine ParseCommandLine(std::span<const std::string> arguments,
+                             std::span<const TapSourceKind* const> sources);
+
+} // namespace pulmetra

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's entry: reads the options and runs the replay, the terminal
+// or the window. It maps no toolkit: the window comes from a module loaded
+// only when a window is to open.
+#include "app/CommandLine.h"
+#include "app/OpenTapSources.h"
+#include "app/TapSourceList.h"
+#include "capture/EchoedText.h"
+#include "capture/EnvironmentLocale.h"
+#include "capture/ExitStatus.h"
+#include "platform/LoadableModule.h"
+#include "replay/ReplayCommand.h"
+#include "sources/TapSourceSet.h"
+#include "terminal/StandardDescriptors.h"
+#include "terminal/TerminalFrontEnd.h"
+#include "ui/WindowEntry.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace pulmetra {
+namespace {
+
+// A lost write is a failure, not a quiet success.
+ExitStatus PrintOut(const std::string& text, const char* what) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "pulmetra: cannot write the %s: %s\n", what, std::strerror(errno));
+        return ExitStatus::Failure;
+    }
+    return ExitStatus::Success;
+}
+
+// The window, where one can open; why not, otherwise.
+WindowRun TryWindow(int& argc, char* argv[], TapSourceSet& sources) {
+    WindowRun run;
+    run.argc = &argc;
+    run.argv = argv;
+    run.sources = &sources;
+#if PULMETRA_WITH_QT
+    const LoadableModule module(kWindowModuleName);
+    if (const auto runWindow = module.FunctionNamed<RunWindowFunction>(kRunWindowSymbol)) {
+        runWindow(&run);
+    } else {
+        run.noDisplay = "the window's module " +
+                        (module.Loaded() ? std::string("has no entry") : module.Error());
+    }
+#else
+    run.noDisplay = "this build has no window";
+#endif
+    return run;
+}
+
+// Without a display, a terminal stands in for the window where there is one.
+int RunWindowOrTerminal(int& argc, char* argv[], TapSourceSet& sources) {
+    const WindowRun window = TryWindow(argc, argv, sources);
+    if (!window.noDisplay) {
+        return window.status;
+    }
+    if (TerminalsAvailable()) {
+        std::fprintf(stderr, "pulmetra: %s; tapping in this terminal instead\n",
+                     window.noDisplay->c_str());
+        return RunTerminalFrontEnd(&sources);
+    }
+    std::fprintf(stderr, "pulmetra: %s\n", NoDisplayMessage(*window.noDisplay).c_str());
+    return ExitCode(ExitStatus::BadUsage);
+}
+
+} // namespace
+
+int Main(int argc, char* argv[]) {
+    // Before anything opens a file that could land on a closed 0, 1 or 2.
+    GuardStandardDescriptors();
+
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    const CommandLine command = ParseCommandLine(arguments, TapSourceKinds());
+    switch (command.mode) {
+    case CommandLine::Mode::Help:
+        return ExitCode(PrintOut(command.text, "help"));
+    case CommandLine::Mode::Version:
+        return ExitCode(PrintOut(command.text, "version"));
+    case CommandLine::Mode::Error:
+        std::fprintf(stderr, "pulmetra: %s\nTry 'pulmetra --help' for more information.\n",
+                     command.text.c_str());
+        return ExitCode(ExitStatus::BadUsage);
+    case CommandLine::Mode::Replay:
+        return ExitCode(RunReplayCommand(command.replayPath, command.format,
+                                         EnvironmentDecimalSeparator(), 1, std::cerr));
+    case CommandLine::Mode::Terminal:
+    case CommandLine::Mode::Window:
+        break;
+    }
+    TapSourceSet sources;
+    if (const auto error = OpenTapSources(TapSourceKinds(), command.sourceValues, sources)) {
+        std::fprintf(stderr, "pulmetra: %s\n", error->c_str());
+        return ExitCode(ExitStatus::BadUsage);
+    }
+    if (command.mode == CommandLine::Mode::Terminal) {
+        return RunTerminalFrontEnd(&sources);
+    }
+    return RunWindowOrTerminal(argc, argv, sources);
+}
+
+} // namespace pulmetra
+
+int main(int argc, char* argv[]) {
+    return pulmetra::Main(argc, argv);
+}

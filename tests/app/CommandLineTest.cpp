@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command line as users have always typed it: every option, message and
+// corner of the parsing, on a made-up tap source beside the program's own
+// options.
+#include "app/CommandLine.h"
+
+#include "app/TapSourceList.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace pulmetra {
+namespace {
+
+std::optional<std::string> CheckPadValue(std::string_view value) {
+    if (value.empty()) {
+        return "--pad takes a name";
+    }
+    return std::nullopt;
+}
+
+constexpr TapSourceKind kPad{.option = "pad",
+                             .valueName = "name",
+                             .help = "Tap from a pad.",
+                             .checkValue = &CheckPadValue,
+                             .module = "pulmetra-pad"};
+constexpr const TapSourceKind* kSources[] = {&kPad};
+
+using Mode = CommandLine::Mode;
+
+struct ParseCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    Mode mode;
+    std::string text; // Error: the message; Replay: the path
+    std::optional<std::string> pad = std::nullopt;
+    ReportFormat format = ReportFormat::Text;
+};
+
+class ParseTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseTest, ReadsTheArguments) {
+    const ParseCase& expected = GetParam();
+    const CommandLine command = ParseCommandLine(expected.arguments, kSources);
+    ASSERT_EQ(command.mode, expected.mode) << command.text;
+    switch (expected.mode) {
+    case Mode::Error:
+        EXPECT_EQ(command.text, expected.text);
+        break;
+    case Mode::Replay:
+        EXPECT_EQ(command.replayPath, expected.text);
+        EXPECT_EQ(command.format, expected.format);
+        break;
+    case Mode::Window:
+    case Mode::Terminal:
+        ASSERT_EQ(command.sourceValues.size(), 1U);
+        EXPECT_EQ(command.sourceValues.front(), expected.pad);
+        break;
+    case Mode::Help:
+    case Mode::Version:
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ParseTest,
+    testing::Values(
+        ParseCase{"nothing_opens_the_window", {}, Mode::Window, ""},
+        ParseCase{"terminal", {"--terminal"}, Mode::Terminal, ""},
+        ParseCase{"source_value", {"--pad=Nano", "--terminal"}, Mode::Terminal, "", "Nano"},
+        ParseCase{"source_value_apart", {"--pad", "Nano"}, Mode::Window, "", "Nano"},
+        ParseCase{"last_value_counts", {"--pad=a", "--pad=b"}, Mode::Window, "", "b"},
+        ParseCase{"replay", {"--replay", "taps.txt"}, Mode::Replay, "taps.txt"},
+        ParseCase{"replay_joined", {"--replay=-"}, Mode::Replay, "-"},
+        ParseCase{"replay_empty_name", {"--replay="}, Mode::Replay, ""},
+        ParseCase{"replay_takes_what_follows", {"--replay", "--terminal"}, Mode::Replay,
+                  "--terminal"},
+        ParseCase{"replay_bytes", {"--replay", "caf\xe9\x1b.txt"}, Mode::Replay,
+                  "caf\xe9\x1b.txt"},
+        ParseCase{"last_replay_counts", {"--replay", "f", "--replay", "g"}, Mode::Replay, "g"},
+        ParseCase{"csv", {"--replay", "-", "--format=csv"}, Mode::Replay, "-", std::nullopt,
+                  ReportFormat::Csv},
+        ParseCase{"json_apart", {"--format", "json", "--replay", "-"}, Mode::Replay, "-",
+                  std::nullopt, ReportFormat::Json},
+        ParseCase{"help", {"--help"}, Mode::Help, ""},
+        ParseCase{"short_help", {"-h"}, Mode::Help, ""},
+        ParseCase{"help_before_version", {"-hv"}, Mode::Help, ""},
+        ParseCase{"version", {"-v"}, Mode::Version, ""},
+        ParseCase{"help_beats_a_bad_format", {"--help", "--format=x"}, Mode::Help, ""},
+        ParseCase{"missing_value", {"--replay"}, Mode::Error, "Missing value after '--replay'."},
+        ParseCase{"missing_value_wins", {"--bogus", "--replay"}, Mode::Error,
+                  "Missing value after '--replay'."},
+        ParseCase{"missing_format", {"--replay=x", "--format"}, Mode::Error,
+                  "Missing value after '--format'."},
+        ParseCase{"missing_source_value", {"--pad"}, Mode::Error, "Missing value after '--pad'."},
+        ParseCase{"flag_with_value", {"--terminal=x"}, Mode::Error,
+                  "Unexpected value after '--terminal'."},
+        ParseCase{"help_with_value", {"--help=3"}, Mode::Error, "Unexpected value after '--help'."},
+        ParseCase{"unknown", {"--bogus"}, Mode::Error, "Unknown option 'bogus'."},
+        ParseCase{"unknown_with_value", {"--bo=x"}, Mode::Error, "Unknown option 'bo'."},
+        ParseCase{"unknown_beats_help", {"--help", "--bogus"}, Mode::Error,
+                  "Unknown option 'bogus'."},
+        ParseCase{"two_unknown", {"--bogus", "--other"}, Mode::Error,
+                  "Unknown options: bogus, other."},
+        ParseCase{"unknown_letters", {"-xy"}, Mode::Error, "Unknown options: x, y."},
+        ParseCase{"no_abbreviations", {"--term"}, Mode::Error, "Unknown option 'term'."},
+        ParseCase{"escaped", {"--bo\ngus\x1b[31m"}, Mode::Error,
+                  "Unknown option 'bo\\ngus\\x1b[31m'."},
+        ParseCase{"argument", {"a", "b"}, Mode::Error, "unexpected argument 'a'"},
+        ParseCase{"dash_is_an_argument", {"-"}, Mode::Error, "unexpected argument '-'"},
+        ParseCase{"options_end", {"--", "--replay"}, Mode::Error, "unexpected argument '--replay'"},
+        ParseCase{"argument_escaped", {"pos\x1b]0;T\x07"}, Mode::Error,
+                  "unexpected argument 'pos\\x1b]0;T\\x07'"},
+        ParseCase{"replay_and_terminal", {"--replay", "-", "--terminal"}, Mode::Error,
+                  "--replay and --terminal cannot be used together"},
+        ParseCase{"format_alone", {"--format=csv"}, Mode::Error,
+                  "--format applies only to --replay"},
+        ParseCase{"unknown_format", {"--replay", "-", "--format=x\x1bml"}, Mode::Error,
+                  "unknown format 'x\\x1bml' (text, csv or json)"},
+        ParseCase{"empty_format", {"--format=", "--replay=-"}, Mode::Error,
+                  "unknown format '' (text, csv or json)"},
+        ParseCase{"source_checks_its_value", {"--pad="}, Mode::Error, "--pad takes a name"},
+        ParseCase{"source_checked_before_the_format", {"--pad=", "--replay=-", "--format=x"},
+                  Mode::Error, "--pad takes a name"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::string FileText(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(CommandLine, HelpKeepsItsLayoutAndListsTheSources) {
+    std::string expected = FileText(HELP_FIXTURE);
+    if (TapSourceKinds().empty()) { // a build without MIDI
+        expected.erase(expected.find("  --midi"));
+    }
+    const CommandLine help = ParseCommandLine(std::vector<std::string>{"--help"}, TapSourceKinds());
+    EXPECT_EQ(help.text, expected);
+
+    const CommandLine withPad = ParseCommandLine(std::vector<std::string>{"--help"}, kSources);
+    EXPECT_TRUE(withPad.text.ends_with("  --pad <name>       Tap from a pad.\n")) << withPad.text;
+}
+
+TEST(CommandLine, VersionNamesTheProgram) {
+    EXPECT_EQ(ParseCommandLine(std::vector<std::string>{"--version"}, kSources).text,
+              "pulmetra " PULMETRA_VERSION "\n");
+}
+
+} // namespace
+} // namespace pulmetra

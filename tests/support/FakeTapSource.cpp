@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/support/FakeTapSource.h"
+
+#include <thread>
+
+namespace pulmetra {
+
+void FakeTapSource::Start(TapSink& sink) {
+    const std::scoped_lock lock(FMutex);
+    FSink = &sink;
+}
+
+void FakeTapSource::Stop() {
+    const std::scoped_lock lock(FMutex);
+    FSink = nullptr;
+}
+
+std::string FakeTapSource::InputsText() const {
+    const std::scoped_lock lock(FMutex);
+    return FInputs;
+}
+
+bool FakeTapSource::Started() const {
+    const std::scoped_lock lock(FMutex);
+    return FSink != nullptr;
+}
+
+bool FakeTapSource::SendFromAnotherThread(const std::vector<std::int64_t>& pressTimes) {
+    bool delivered = true;
+    std::thread device([&] {
+        const std::scoped_lock lock(FMutex);
+        if (FSink == nullptr) {
+            delivered = false;
+            return;
+        }
+        for (const std::int64_t pressTime : pressTimes) {
+            FSink->Tap(pressTime);
+        }
+    });
+    device.join();
+    return delivered;
+}
+
+void FakeTapSource::ChangeInputs(std::string inputs) {
+    std::thread device([&] {
+        const std::scoped_lock lock(FMutex);
+        FInputs = std::move(inputs);
+        if (FSink != nullptr) {
+            FSink->InputsChanged();
+        }
+    });
+    device.join();
+}
+
+} // namespace pulmetra
