@@ -22,7 +22,14 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The shared libraries do not name the platform plugins that open the window:
 # X11's, and Wayland's for the desktops that start a Wayland session. RtMidi,
 # which the MIDI taps need, is named as well.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, librtmidi6")
+set(package_depends "")
+if(PULMETRA_WITH_QT)
+    list(APPEND package_depends qt6-qpa-plugins qt6-wayland)
+endif()
+if(PULMETRA_WITH_MIDI)
+    list(APPEND package_depends librtmidi6)
+endif()
+list(JOIN package_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 
 # Debian's machine-readable copyright file, where Debian looks for it.
 install(FILES ${PROJECT_SOURCE_DIR}/data/copyright
