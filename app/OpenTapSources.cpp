@@ -8,10 +8,15 @@ namespace pulmetra {
 
 std::optional<std::string> OpenTapSources(std::span<const TapSourceKind* const> kinds,
                                           std::span<const std::optional<std::string>> values,
-                                          TapSourceSet& sources) {
+                                          SourcesAsked which, TapSourceSet& sources) {
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         const TapSourceKind& kind = *kinds[i];
         const std::optional<std::string>& value = values[i];
+        if ((which == SourcesAsked::Given && !value) ||
+            (which == SourcesAsked::NotGiven && value) ||
+            (!value && kind.anythingToListenOn != nullptr && !kind.anythingToListenOn())) {
+            continue;
+        }
         const LoadableModule module(kind.module);
         const auto open = module.FunctionNamed<OpenTapSourceFunction>(kOpenTapSourceSymbol);
         if (open == nullptr) {

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -36,11 +37,13 @@ ExitStatus PrintOut(const std::string& text, const char* what) {
 }
 
 // The window, where one can open; why not, otherwise.
-WindowRun TryWindow(int& argc, char* argv[], TapSourceSet& sources) {
+WindowRun TryWindow(int& argc, char* argv[], TapSourceSet& sources,
+                    std::function<void(TapSourceSet&)> openLater) {
     WindowRun run;
     run.argc = &argc;
     run.argv = argv;
     run.sources = &sources;
+    run.openLaterSources = std::move(openLater);
 #if PULMETRA_WITH_QT
     const LoadableModule module(kWindowModuleName);
     if (const auto runWindow = module.FunctionNamed<RunWindowFunction>(kRunWindowSymbol)) {
@@ -55,15 +58,25 @@ WindowRun TryWindow(int& argc, char* argv[], TapSourceSet& sources) {
     return run;
 }
 
+// The sources whose option was not given: they cannot end the program, so
+// the window opens them only once it shows.
+void OpenNotGivenSources(const CommandLine& command, TapSourceSet& sources) {
+    OpenTapSources(TapSourceKinds(), command.sourceValues, SourcesAsked::NotGiven, sources);
+}
+
 // Without a display, a terminal stands in for the window where there is one.
-int RunWindowOrTerminal(int& argc, char* argv[], TapSourceSet& sources) {
-    const WindowRun window = TryWindow(argc, argv, sources);
+int RunWindowOrTerminal(int& argc, char* argv[], const CommandLine& command,
+                        TapSourceSet& sources) {
+    const WindowRun window = TryWindow(argc, argv, sources, [&command](TapSourceSet& later) {
+        OpenNotGivenSources(command, later);
+    });
     if (!window.noDisplay) {
         return window.status;
     }
     if (TerminalsAvailable()) {
         std::fprintf(stderr, "pulmetra: %s; tapping in this terminal instead\n",
                      window.noDisplay->c_str());
+        OpenNotGivenSources(command, sources);
         return RunTerminalFrontEnd(&sources);
     }
     std::fprintf(stderr, "pulmetra: %s\n", NoDisplayMessage(*window.noDisplay).c_str());
@@ -95,14 +108,17 @@ int Main(int argc, char* argv[]) {
         break;
     }
     TapSourceSet sources;
-    if (const auto error = OpenTapSources(TapSourceKinds(), command.sourceValues, sources)) {
+    const SourcesAsked first =
+        command.mode == CommandLine::Mode::Terminal ? SourcesAsked::All : SourcesAsked::Given;
+    if (const auto error =
+            OpenTapSources(TapSourceKinds(), command.sourceValues, first, sources)) {
         std::fprintf(stderr, "pulmetra: %s\n", error->c_str());
         return ExitCode(ExitStatus::BadUsage);
     }
     if (command.mode == CommandLine::Mode::Terminal) {
         return RunTerminalFrontEnd(&sources);
     }
-    return RunWindowOrTerminal(argc, argv, sources);
+    return RunWindowOrTerminal(argc, argv, command, sources);
 }
 
 } // namespace pulmetra

@@ -28,6 +28,10 @@ struct TapSourceKind {
     // Whether a value given is acceptable; the message when not.
     std::optional<std::string> (*checkValue)(std::string_view value);
     std::string_view module; // file name without the platform's suffix
+    // Whether this machine offers anything to listen on at all, looked at
+    // cheaply; where not, and the option was not given, the module is not
+    // even loaded. Null: always look.
+    bool (*anythingToListenOn)() = nullptr;
 };
 
 // The function each source module exports, by this name, as extern "C": it

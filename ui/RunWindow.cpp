@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/RunWindow.h"
 
+#include "ui/AfterFirstPaint.h"
 #include "ui/ApplicationIcon.h"
 #include "ui/FrmMain.h"
 #include "ui/TapSourceLink.h"
@@ -28,7 +29,8 @@ DisplayCheckResult CheckSystemDisplay() {
     return CheckDisplay(SystemDisplayEnvironment(kDisplayTimeout));
 }
 
-int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display, TapSourceSet* sources) {
+int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display, TapSourceSet* sources,
+              const std::function<void(TapSourceSet&)>& openLater) {
     if (!display.platform.empty()) {
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(display.platform));
     }
@@ -49,7 +51,12 @@ int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display, TapSou
     SetApplicationIconAfterFirstPaint(*MainForm.windowHandle());
     std::optional<TTapSourceLink> sourceLink;
     if (sources != nullptr) {
-        sourceLink.emplace(*sources, MainForm);
+        RunAfterFirstPaint(*MainForm.windowHandle(), [&] {
+            if (openLater) {
+                openLater(*sources);
+            }
+            sourceLink.emplace(*sources, MainForm);
+        });
     }
     MainForm.show();
     return QApplication::exec();

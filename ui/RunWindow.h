@@ -3,6 +3,8 @@
 
 #include "ui/DisplayCheck.h"
 
+#include <functional>
+
 namespace pulmetra {
 
 class TapSourceSet;
@@ -13,8 +15,10 @@ DisplayCheckResult CheckSystemDisplay();
 
 // Opens the main window on the display the check found and runs the message
 // loop until the window is closed; returns the loop's exit status. Taps from
-// the sources too, when given.
+// the sources too, when given, with those that openLater adds once the
+// window has been painted: their set-up is work the first paint does not need.
 int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display,
-              TapSourceSet* sources = nullptr);
+              TapSourceSet* sources = nullptr,
+              const std::function<void(TapSourceSet&)>& openLater = {});
 
 } // namespace pulmetra

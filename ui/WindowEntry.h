@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,8 @@ struct WindowRun {
     int* argc = nullptr;
     char** argv = nullptr;
     TapSourceSet* sources = nullptr; // taps from these too; null for none
+    // Adds the sources that can wait to `sources`, once the window shows.
+    std::function<void(TapSourceSet&)> openLaterSources;
     // Out: the message loop's exit status, once the window has closed ...
     int status = 0;
     // ... or, where no window could be opened at all, why not, in a few words.

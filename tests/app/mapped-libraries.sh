@@ -46,10 +46,10 @@ check version
 printf '0\n600\n' >"$work/taps.txt"
 loaded replay "$bin" --replay "$work/taps.txt" >"$work/replay.list"
 check replay
-# The terminal front end in a pseudo-terminal of script's; the end of
-# script's input reaches it as Ctrl-D, which quits.
-LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld-terminal" \
-    timeout 60 script -qec "$bin --terminal" /dev/null </dev/null >"$work/screen" 2>&1
+# The terminal front end in a pseudo-terminal of script's, quit with a q
+# typed ahead.
+printf q | LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld-terminal" \
+    timeout 60 script -qec "$bin --terminal" /dev/null >"$work/screen" 2>&1
 if ! grep -q "Keys: t, T" "$work/screen"; then
     echo "FAIL: the terminal front end did not start: $(cat "$work/screen")"
     failed=1
