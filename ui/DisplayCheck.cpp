@@ -92,6 +92,14 @@ bool PlatformPluginInstalled(const std::string& platform) {
         directories << directory + QStringLiteral("/platforms");
     }
     const QString wanted = QString::fromLocal8Bit(platform.c_str());
+    // Qt's own plugins are named after their key (libqxcb.so is "xcb"): where
+    // that file is there, the metadata of every plugin need not be read.
+    const QString usualFile = QStringLiteral("libq%1.so").arg(wanted.toLower());
+    if (std::ranges::any_of(directories, [&usualFile](const QString& directory) {
+            return QDir(directory).exists(usualFile);
+        })) {
+        return true;
+    }
     return std::ranges::any_of(directories, [&wanted](const QString& directory) {
         const QDir platforms(directory);
         return std::ranges::any_of(platforms.entryList(QDir::Files), [&](const QString& file) {
