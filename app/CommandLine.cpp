@@ -41,9 +41,9 @@ std::string Help(std::span<const TapSourceKind* const> sources) {
         {"--terminal", kTerminalHelp},
     };
     for (const TapSourceKind* kind : sources) {
-        options.push_back({"--" + std::string(kind->option) + " <" + std::string(kind->valueName) +
-                               ">",
-                           kind->help});
+        options.push_back(
+            {"--" + std::string(kind->option) + " <" + std::string(kind->valueName) + ">",
+             kind->help});
     }
     return HelpText(kDescription, options);
 }
@@ -165,8 +165,10 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
     const auto takeLast = CLI::MultiOptionPolicy::TakeLast;
     parser.add_flag("-h,--help", help);
     parser.add_flag("-v,--version", version);
-    const CLI::Option* replay = parser.add_option("--replay", replayPath)->multi_option_policy(takeLast);
-    const CLI::Option* format = parser.add_option("--format", formatName)->multi_option_policy(takeLast);
+    const CLI::Option* replay =
+        parser.add_option("--replay", replayPath)->multi_option_policy(takeLast);
+    const CLI::Option* format =
+        parser.add_option("--format", formatName)->multi_option_policy(takeLast);
     parser.add_flag("--terminal", terminal);
     std::vector<std::string> valueOptions = {"--replay", "--format"};
     std::vector<std::string> sourceValues(sources.size());

@@ -110,8 +110,7 @@ int Main(int argc, char* argv[]) {
     TapSourceSet sources;
     const SourcesAsked first =
         command.mode == CommandLine::Mode::Terminal ? SourcesAsked::All : SourcesAsked::Given;
-    if (const auto error =
-            OpenTapSources(TapSourceKinds(), command.sourceValues, first, sources)) {
+    if (const auto error = OpenTapSources(TapSourceKinds(), command.sourceValues, first, sources)) {
         std::fprintf(stderr, "pulmetra: %s\n", error->c_str());
         return ExitCode(ExitStatus::BadUsage);
     }

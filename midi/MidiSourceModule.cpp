@@ -4,6 +4,7 @@
 #include "midi/MidiTapSource.h"
 
 extern "C" __attribute__((visibility("default"))) void
-PulmetraOpenTapSource(const std::optional<std::string>* value, pulmetra::TapSourceOpening* opening) {
+PulmetraOpenTapSource(const std::optional<std::string>* value,
+                      pulmetra::TapSourceOpening* opening) {
     *opening = pulmetra::OpenMidiTapSource(*value);
 }

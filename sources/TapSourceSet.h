@@ -36,9 +36,7 @@ private:
 // Starts the sources into a sink for as long as it lives.
 class TapSourceRun {
 public:
-    TapSourceRun(TapSourceSet& sources, TapSink& sink) : FSources(sources) {
-        FSources.Start(sink);
-    }
+    TapSourceRun(TapSourceSet& sources, TapSink& sink) : FSources(sources) { FSources.Start(sink); }
     ~TapSourceRun() { FSources.Stop(); }
 
     TapSourceRun(const TapSourceRun&) = delete;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "capture/TapCapture.h"
 #include "capture/EventTimeMap.h"
+#include "capture/TapCapture.h"
 
 #include <QObject>
 #include <cstdint>

@@ -4,6 +4,7 @@
 // answers.
 
 #include "ui/DisplayCheck.h"
+
 #include "ui/WindowEntry.h"
 
 #include <QTest>
