@@ -31,8 +31,9 @@ LoadableModule::LoadableModule(std::string_view name) {
     }
     const std::string file = std::string(name) + ".so";
     // Beside the program in a build tree; the installed module folder otherwise.
-    for (const std::string& path :
-         {folder + file, folder + PULMETRA_INSTALLED_MODULE_DIR + "/" + file}) {
+    std::string installed = folder;
+    installed.append(PULMETRA_INSTALLED_MODULE_DIR).append("/").append(file);
+    for (const std::string& path : {folder + file, installed}) {
         if (access(path.c_str(), F_OK) != 0) {
             continue;
         }
