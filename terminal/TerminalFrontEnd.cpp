@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "terminal/TerminalFrontEnd.h"
 
-#include "capture/EnvironmentLocale.h"
 #include "capture/ExitStatus.h"
 #include "midi/MidiInputsText.h"
 #include "midi/MidiListener.h"
+#include "platform/EnvironmentLocale.h"
+#include "platform/StandardStreams.h"
 #include "terminal/IntervalTimer.h"
 #include "terminal/SignalPipe.h"
-#include "terminal/StandardDescriptors.h"
 #include "terminal/TapPipe.h"
 #include "terminal/TempoText.h"
 #include "terminal/TerminalLoop.h"

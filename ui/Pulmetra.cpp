@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/EchoedText.h"
-#include "capture/EnvironmentLocale.h"
 #include "capture/ExitStatus.h"
 #include "midi/MidiListener.h"
+#include "platform/EnvironmentLocale.h"
+#include "platform/StandardStreams.h"
 #include "replay/ReplayCommand.h"
-#include "terminal/StandardDescriptors.h"
 #include "terminal/TerminalFrontEnd.h"
 #include "ui/CommandLine.h"
 #include "ui/RunWindow.h"
@@ -16,7 +16,6 @@
 #include <cstring>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 namespace pulmetra {
 namespace {
@@ -85,7 +84,7 @@ int Main(int argc, char* argv[]) {
     case CommandLine::Mode::Replay: {
         const ExitStatus status =
             RunReplayCommand(command.replayPath, command.format, EnvironmentDecimalSeparator(),
-                             STDOUT_FILENO, std::cerr);
+                             StandardOutput(), std::cerr);
         // Straight out, everything written: the exit handlers of the window's
         // libraries, which a replay never uses, would touch some 2 MB of
         // their pages and take the replay past its memory budget.
