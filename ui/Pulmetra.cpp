@@ -5,7 +5,7 @@
 #include "platform/EnvironmentLocale.h"
 #include "platform/StandardStreams.h"
 #include "replay/ReplayCommand.h"
-#include "terminal/TerminalFrontEnd.h"
+#include "terminal/posix/TerminalFrontEnd.h"
 #include "ui/CommandLine.h"
 #include "ui/RunWindow.h"
 

@@ -1,26 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "terminal/TerminalFrontEnd.h"
+#include "terminal/posix/TerminalFrontEnd.h"
 
 #include "capture/ExitStatus.h"
 #include "midi/MidiInputsText.h"
 #include "midi/MidiListener.h"
 #include "platform/EnvironmentLocale.h"
 #include "platform/StandardStreams.h"
-#include "terminal/IntervalTimer.h"
-#include "terminal/SignalPipe.h"
-#include "terminal/TapPipe.h"
-#include "terminal/TempoText.h"
-#include "terminal/TerminalLoop.h"
-#include "terminal/TerminalModeGuard.h"
 #include "terminal/TerminalScreen.h"
 #include "terminal/TerminalSession.h"
+#include "terminal/posix/DescriptorOutput.h"
+#include "terminal/posix/IntervalTimer.h"
+#include "terminal/posix/SignalPipe.h"
+#include "terminal/posix/TapPipe.h"
+#include "terminal/posix/TerminalLoop.h"
+#include "terminal/posix/TerminalModeGuard.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <optional>
-#include <unistd.h>
 #include <utility>
 
 namespace pulmetra {
@@ -46,8 +45,9 @@ LoopEnd RunOnTerminal(Clock clock, PollSource& polls, MidiListener* midi = nullp
     // Caught before the modes change, so that no signal can end the process
     // with the terminal left in them.
     SignalPipe signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
-    TerminalModeGuard mode(STDIN_FILENO, &TerminalScreen::EndStatusLineOnSignal);
-    TerminalScreen screen(StandardScreenOutputs(), &SignalPipe::StopRequested);
+    TerminalModeGuard mode(StandardInput(), &DescriptorOutput::EndStatusLineOnSignal);
+    DescriptorOutput output(StandardScreenOutputs(), &SignalPipe::StopRequested);
+    TerminalScreen screen(output);
     TerminalSession session(screen, std::move(clock), EnvironmentDecimalSeparator(),
                             EnvironmentPlusMinusSign());
     std::optional<TapPipe> taps;
@@ -58,13 +58,13 @@ LoopEnd RunOnTerminal(Clock clock, PollSource& polls, MidiListener* midi = nullp
         }
         midiTaps.emplace(*midi, taps.emplace());
     }
-    return TerminalLoop(STDIN_FILENO, session, screen, mode, signals, polls,
+    return TerminalLoop(StandardInput(), session, screen, output, mode, signals, polls,
                         taps ? &*taps : nullptr)
         .Run();
 }
 
 bool InputIsTerminal() {
-    if (isatty(STDIN_FILENO) == 1) {
+    if (IsTerminal(StandardInput())) {
         return true;
     }
     std::fputs("pulmetra: standard input is not a terminal; --terminal reads its keys from one "
@@ -111,7 +111,7 @@ int RunTerminalFrontEnd(MidiListener* midi) {
 }
 
 bool TerminalsAvailable() {
-    return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+    return IsTerminal(StandardInput()) && IsTerminal(StandardOutput());
 }
 
 } // namespace pulmetra
