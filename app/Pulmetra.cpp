@@ -6,13 +6,13 @@
 #include "app/OpenTapSources.h"
 #include "app/TapSourceList.h"
 #include "capture/EchoedText.h"
-#include "capture/EnvironmentLocale.h"
 #include "capture/ExitStatus.h"
+#include "platform/EnvironmentLocale.h"
 #include "platform/LoadableModule.h"
+#include "platform/StandardStreams.h"
 #include "replay/ReplayCommand.h"
 #include "sources/TapSourceSet.h"
-#include "terminal/StandardDescriptors.h"
-#include "terminal/TerminalFrontEnd.h"
+#include "terminal/posix/TerminalFrontEnd.h"
 #include "ui/WindowEntry.h"
 
 #include <cerrno>
@@ -102,7 +102,8 @@ int Main(int argc, char* argv[]) {
         return ExitCode(ExitStatus::BadUsage);
     case CommandLine::Mode::Replay:
         return ExitCode(RunReplayCommand(command.replayPath, command.format,
-                                         EnvironmentDecimalSeparator(), 1, std::cerr));
+                                         EnvironmentDecimalSeparator(), StandardOutput(),
+                                         std::cerr));
     case CommandLine::Mode::Terminal:
     case CommandLine::Mode::Window:
         break;

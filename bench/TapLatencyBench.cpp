@@ -13,7 +13,7 @@
 // real clock for the measured taps; the filling runs on an injected clock,
 // so that it takes no wall-clock time. Exits 1 when the goal is missed.
 
-#include "capture/LocalTimeMs.h"
+#include "platform/LocalTimeMs.h"
 #include "ui/FrmMain.h"
 #include "ui/TickButton.h"
 

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "capture/CaptureDisplay.h"
-#include "capture/EnvironmentLocale.h"
-#include "capture/LocalTimeMs.h"
 #include "capture/SampleObserver.h"
 #include "capture/Tick.h"
+#include "platform/EnvironmentLocale.h"
+#include "platform/LocalTimeMs.h"
 
 #include <cstdint>
 #include <functional>

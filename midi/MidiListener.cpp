@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "midi/MidiListener.h"
 
-#include "capture/LocalTimeMs.h"
 #include "midi/MidiTapFilter.h"
+#include "platform/LocalTimeMs.h"
 
 #include <RtMidi.h>
 #include <algorithm>

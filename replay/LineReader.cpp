@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "replay/LineReader.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 #include <utility>
 
 namespace pulmetra {
@@ -16,8 +14,8 @@ constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
 
 } // namespace
 
-LineReader::LineReader(int fd, std::function<void()> beforeRead)
-    : FFd(fd), FBeforeRead(std::move(beforeRead)), FBuffer(kBufferBytes) {}
+LineReader::LineReader(SystemFile file, std::function<void()> beforeRead)
+    : FFile(file), FBeforeRead(std::move(beforeRead)), FBuffer(kBufferBytes) {}
 
 LineReader::Result LineReader::Next() {
     using Kind = Result::Kind;
@@ -28,14 +26,14 @@ LineReader::Result LineReader::Next() {
         const std::size_t length =
             newline != nullptr ? static_cast<std::size_t>(newline - start) : available;
         if (length > kMaxLineBytes) {
-            return {Kind::TooLong, {}, 0};
+            return {Kind::TooLong, {}, {}};
         }
         if (newline != nullptr || (FAtEnd && available > 0)) {
             FStart += newline != nullptr ? length + 1 : length;
-            return {Kind::Line, std::string_view(start, length), 0};
+            return {Kind::Line, std::string_view(start, length), {}};
         }
         if (FAtEnd) {
-            return {Kind::End, {}, 0};
+            return {Kind::End, {}, {}};
         }
         // Keep the start of a line that the buffer cuts.
         std::memmove(FBuffer.data(), start, available);
@@ -44,15 +42,12 @@ LineReader::Result LineReader::Next() {
         if (FBeforeRead) {
             FBeforeRead();
         }
-        ssize_t count = 0;
-        do {
-            count = read(FFd, FBuffer.data() + FEnd, FBuffer.size() - FEnd);
-        } while (count < 0 && errno == EINTR);
-        if (count < 0) {
-            return {Kind::ReadError, {}, errno};
+        const IoResult read = ReadSome(FFile, std::span(FBuffer).subspan(FEnd));
+        if (read.error) {
+            return {Kind::ReadError, {}, read.error};
         }
-        FAtEnd = count == 0;
-        FEnd += static_cast<std::size_t>(count);
+        FAtEnd = read.bytes == 0;
+        FEnd += read.bytes;
     }
 }
 

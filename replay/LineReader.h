@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileIo.h"
+
 #include <cstddef>
 #include <functional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace pulmetra {
 
-// Reads a file descriptor line by line through one fixed buffer, so that no
+// Reads a file line by line through one fixed buffer, so that no
 // input, however long or however long its lines, can grow the memory used.
 class LineReader {
 public:
@@ -20,17 +23,17 @@ public:
         enum class Kind { Line, End, TooLong, ReadError };
         Kind kind = Kind::End;
         std::string_view line; // Line: without its newline; valid until the next call
-        int error = 0;         // ReadError: errno
+        std::error_code error; // ReadError: why
     };
 
     // beforeRead runs before each read that may wait for the writer, so that
     // output held back can go out first.
-    LineReader(int fd, std::function<void()> beforeRead);
+    LineReader(SystemFile file, std::function<void()> beforeRead);
 
     Result Next();
 
 private:
-    int FFd;
+    SystemFile FFile;
     std::function<void()> FBeforeRead;
     std::vector<char> FBuffer;
     std::size_t FStart = 0; // unread bytes are [FStart, FEnd)

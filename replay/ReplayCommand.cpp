@@ -2,39 +2,21 @@
 #include "replay/ReplayCommand.h"
 
 #include "capture/EchoedText.h"
+#include "platform/FileIo.h"
+#include "platform/StandardStreams.h"
 #include "replay/LineReader.h"
 #include "replay/Replay.h"
 #include "replay/ReportWriter.h"
 #include "replay/TimeStampParser.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <new>
+#include <optional>
 #include <ostream>
-#include <unistd.h>
 
 namespace pulmetra {
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : FFd(fd) {}
-    ~FileDescriptor() {
-        if (FFd >= 0) {
-            close(FFd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return FFd; }
-
-private:
-    int FFd;
-};
 
 struct ReplayFault {
     InputFault fault;
@@ -42,13 +24,13 @@ struct ReplayFault {
 };
 
 // Reads the whole input into the replay; the first fault stops it.
-std::optional<ReplayFault> ReplayInput(int fd, ReportFormat format, ReportOutput& output,
+std::optional<ReplayFault> ReplayInput(SystemFile input, ReportFormat format, ReportOutput& output,
                                        const std::string& decimalSeparator) {
     TimeStampParser parser;
     try {
         const std::unique_ptr<ReportWriter> writer = MakeReportWriter(format, output);
         Replay replay(*writer, writer.get(), decimalSeparator);
-        LineReader reader(fd, [&output] { output.Flush(); });
+        LineReader reader(input, [&output] { output.Flush(); });
         for (;;) {
             const LineReader::Result read = reader.Next();
             switch (read.kind) {
@@ -59,8 +41,8 @@ std::optional<ReplayFault> ReplayInput(int fd, ReportFormat format, ReportOutput
             case LineReader::Result::Kind::TooLong:
                 return ReplayFault{{parser.LineNumber() + 1, "line too long"}};
             case LineReader::Result::Kind::ReadError:
-                return ReplayFault{{parser.LineNumber() + 1,
-                                    std::string("cannot read: ") + std::strerror(read.error)}};
+                return ReplayFault{
+                    {parser.LineNumber() + 1, "cannot read: " + read.error.message()}};
             case LineReader::Result::Kind::Line:
                 break;
             }
@@ -85,22 +67,23 @@ std::optional<ReplayFault> ReplayInput(int fd, ReportFormat format, ReportOutput
 } // namespace
 
 ExitStatus RunReplayCommand(const std::string& path, ReportFormat format,
-                            const std::string& decimalSeparator, int outFd, std::ostream& err) {
+                            const std::string& decimalSeparator, SystemFile out,
+                            std::ostream& err) {
     const bool fromStdin = path == "-";
     const std::string name = fromStdin ? "standard input" : EchoedText(path);
 
-    const FileDescriptor opened(fromStdin ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fromStdin && opened.Get() < 0) {
-        err << "pulmetra: " << name << ": cannot open: " << std::strerror(errno) << '\n';
+    std::optional<InputFile> opened;
+    if (!fromStdin && opened.emplace(path).OpenError()) {
+        err << "pulmetra: " << name << ": cannot open: " << opened->OpenError().message() << '\n';
         return ExitStatus::BadUsage;
     }
 
-    ReportOutput output(outFd);
+    ReportOutput output(out);
     const std::optional<ReplayFault> fault =
-        ReplayInput(fromStdin ? STDIN_FILENO : opened.Get(), format, output, decimalSeparator);
+        ReplayInput(fromStdin ? StandardInput() : opened->Get(), format, output, decimalSeparator);
     // The reports of the samples that ended before any fault go out first.
     if (!output.Flush()) {
-        err << "pulmetra: cannot write the report: " << std::strerror(output.Error()) << '\n';
+        err << "pulmetra: cannot write the report: " << output.Error().message() << '\n';
         return ExitStatus::Failure;
     }
     if (!fault) {

@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileIo.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace pulmetra {
 
-// Buffered writes to a file descriptor. After the first failed write the
+// Buffered writes to a file. After the first failed write the
 // rest is dropped and the failure kept for the caller to report.
 class ReportOutput {
 public:
-    explicit ReportOutput(int fd);
+    explicit ReportOutput(SystemFile file);
 
     void Append(std::string_view text) {
         FBuffer.append(text);
@@ -22,14 +25,14 @@ public:
     // Writes out what is held; false once a write has failed.
     bool Flush();
 
-    bool Failed() const { return FError != 0; }
-    int Error() const { return FError; } // errno of the failed write
+    bool Failed() const { return static_cast<bool>(FError); }
+    const std::error_code& Error() const { return FError; } // why the write failed
 
 private:
     static constexpr std::size_t kFlushBytes = std::size_t{64} * 1024;
 
-    int FFd;
-    int FError = 0;
+    SystemFile FFile;
+    std::error_code FError;
     std::string FBuffer;
 };
 

@@ -3,6 +3,7 @@
 
 #include "capture/EchoedText.h"
 #include "capture/TapCapture.h"
+#include "stats/CheckedDifference.h"
 
 #include <algorithm>
 #include <charconv>
@@ -73,10 +74,9 @@ std::optional<std::string> TimeStampParser::CheckTimeStamp(std::int64_t timeStam
     if (FLast && timeStamp < *FLast) {
         return "time stamp goes backwards";
     }
-    std::int64_t sinceFirst = 0;
-    if (timeStamp > kLatestTime ||
-        (FFirst &&
-         (__builtin_sub_overflow(timeStamp, *FFirst, &sinceFirst) || sinceFirst > kLatestTime))) {
+    const std::optional<std::int64_t> sinceFirst =
+        FFirst ? CheckedDifference(timeStamp, *FFirst) : std::optional<std::int64_t>(0);
+    if (timeStamp > kLatestTime || !sinceFirst || *sinceFirst > kLatestTime) {
         return "time stamp out of range";
     }
     return std::nullopt;

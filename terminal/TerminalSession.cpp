@@ -11,8 +11,7 @@ TerminalSession::TerminalSession(StatusScreen& screen, Clock clock, std::string 
                                  std::string plusMinus)
     : FScreen(screen), FDisplay(screen), FCapture(FDisplay, std::move(clock), decimalSeparator),
       FDecimalSeparator(std::move(decimalSeparator)), FPlusMinus(std::move(plusMinus)) {
-    SampleObserver& observer = *this;
-    FCapture.SetObserver(&observer);
+    FCapture.SetObserver(&FTempo);
 }
 
 void TerminalSession::Start() {
@@ -25,25 +24,16 @@ void TerminalSession::Tick(std::optional<std::int64_t> pressTime) {
     ShowStatus();
 }
 
-void TerminalSession::TickTaken(const TTick& tick, bool startsSample) {
-    if (startsSample) {
-        FFit.Reset();
-    }
-    FFit.Add(tick.FTime);
-    FTempoText = FFit.Count() < TempoFit::kFewestTicks
-                     ? std::string()
-                     : TempoText(FFit.Estimate(), FDecimalSeparator, FPlusMinus);
-}
-
 void TerminalSession::Poll() {
     FCapture.TimerPoll();
     ShowStatus();
 }
 
 void TerminalSession::ShowStatus() {
-    const bool capturing = FCapture.Capturing();
     FScreen.ShowStatus(StatusLine{FDisplay.TimerText(), FDisplay.TicksText(), FDisplay.Green(),
-                                  capturing ? FTempoText : std::string()});
+                                  FTempo.Ready()
+                                      ? TempoText(FTempo.Estimate(), FDecimalSeparator, FPlusMinus)
+                                      : std::string()});
 }
 
 } // namespace pulmetra

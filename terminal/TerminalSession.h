@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "capture/SampleObserver.h"
+#include "capture/LiveTempo.h"
 #include "capture/TapCapture.h"
-#include "stats/TempoEstimate.h"
 #include "terminal/StatusScreen.h"
 #include "terminal/TerminalDisplay.h"
 
@@ -17,7 +16,7 @@ namespace pulmetra {
 // The engine with its displays on a StatusScreen, and the live tempo of the
 // sample being captured. Destroying it drops a sample still being captured,
 // without a report.
-class TerminalSession : private SampleObserver {
+class TerminalSession {
 public:
     static constexpr std::string_view kKeyHint =
         "Keys: t, T, Space or Enter tick on each beat; q, Esc, Ctrl-C or Ctrl-D quit.";
@@ -32,16 +31,14 @@ public:
     void Poll();
 
 private:
-    void TickTaken(const TTick& tick, bool startsSample) override;
     void ShowStatus();
 
     StatusScreen& FScreen;
     TerminalDisplay FDisplay;
+    LiveTempo FTempo;
     TapCapture FCapture;
     const std::string FDecimalSeparator;
     const std::string FPlusMinus;
-    TempoFit FFit;
-    std::string FTempoText;
 };
 
 } // namespace pulmetra

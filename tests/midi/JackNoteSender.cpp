@@ -7,7 +7,7 @@
 // Usage: jack-note-sender --to PORT [--count N] [--interval-ms MS] [--noise]
 //   --noise puts messages that must not tap between the notes: Note Off, a
 //   Note On with velocity 0, a controller, clock and active sensing.
-#include "capture/LocalTimeMs.h"
+#include "platform/LocalTimeMs.h"
 #include "stats/SampleMeasures.h"
 
 #include <algorithm>

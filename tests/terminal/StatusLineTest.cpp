@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "terminal/StatusLine.h"
 
-#include "capture/EnvironmentLocale.h"
 #include "terminal/TempoText.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -111,20 +109,6 @@ TEST(TempoTextTest, OneDecimalWithTheGivenSeparatorAndSign) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TempoText(c.estimate, c.separator, c.plusMinus), c.text);
-    }
-}
-
-TEST(TempoTextTest, PlusMinusSignFollowsTheCharacterSet) {
-    const char* const saved = std::getenv("LC_ALL");
-    const std::string savedValue = saved ? saved : "";
-    setenv("LC_ALL", "C.UTF-8", 1);
-    EXPECT_EQ(EnvironmentPlusMinusSign(), "±");
-    setenv("LC_ALL", "C", 1);
-    EXPECT_EQ(EnvironmentPlusMinusSign(), "+/-");
-    if (saved) {
-        setenv("LC_ALL", savedValue.c_str(), 1);
-    } else {
-        unsetenv("LC_ALL");
     }
 }
 

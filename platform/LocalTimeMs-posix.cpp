@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "capture/LocalTimeMs.h"
+#include "platform/LocalTimeMs-posix.h"
+
+#include "platform/LocalTimeMs.h"
 
 #include <time.h>
 

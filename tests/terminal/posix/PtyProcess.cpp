@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tests/terminal/PtyProcess.h"
+#include "tests/terminal/posix/PtyProcess.h"
 
 #include "tests/support/ArgvArray.h"
 #include "tests/support/ProgramRun.h"

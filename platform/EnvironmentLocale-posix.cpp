@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "capture/EnvironmentLocale.h"
+#include "platform/EnvironmentLocale.h"
 
 #include <langinfo.h>
 #include <locale.h>

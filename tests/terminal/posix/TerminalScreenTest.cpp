@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "terminal/TerminalScreen.h"
 
-#include "tests/terminal/VirtualScreen.h"
+#include "terminal/posix/DescriptorOutput.h"
+#include "tests/terminal/posix/VirtualScreen.h"
 
 #include <cerrno>
 #include <csignal>
@@ -68,7 +69,8 @@ const StatusLine kSecond{"00:00:00.100", "1", true, ""};
 TEST(TerminalScreenTest, LinesPrintAboveTheStatusLineWhichComesBackBelow) {
     Capture terminal;
     {
-        TerminalScreen screen({terminal.Fd(), terminal.Fd(), LineStyle::Escapes});
+        DescriptorOutput output({terminal.Fd(), terminal.Fd(), LineStyle::Escapes});
+        TerminalScreen screen(output);
         screen.PrintNotice("hint");
         screen.ShowStatus(kFirst);
         screen.PrintReportLine("");
@@ -81,7 +83,8 @@ TEST(TerminalScreenTest, LinesPrintAboveTheStatusLineWhichComesBackBelow) {
 
 TEST(TerminalScreenTest, UnchangedStatusIsNotWrittenAgain) {
     Capture terminal;
-    TerminalScreen screen({terminal.Fd(), terminal.Fd(), LineStyle::Escapes});
+    DescriptorOutput output({terminal.Fd(), terminal.Fd(), LineStyle::Escapes});
+    TerminalScreen screen(output);
     screen.ShowStatus(kFirst);
     EXPECT_FALSE(terminal.Take().empty());
     screen.ShowStatus(kFirst);
@@ -97,8 +100,9 @@ TEST(TerminalScreenTest, ReportsStayCleanWhenTheStatusLineIsElsewhereOrNowhere) 
         Capture reports;
         Capture status;
         {
-            TerminalScreen screen(
+            DescriptorOutput output(
                 {reports.Fd(), statusShown ? status.Fd() : -1, LineStyle::Colour});
+            TerminalScreen screen(output);
             screen.PrintNotice("hint");
             screen.ShowStatus(kFirst);
             screen.PrintReportLine("Tick count: 1");
@@ -117,11 +121,12 @@ TEST(TerminalScreenTest, WriteFailureIsKeptForTheLoop) {
     sigaction(SIGPIPE, &ignore, &previous);
     Capture gone;
     gone.CloseRead();
-    TerminalScreen screen({gone.Fd(), gone.Fd(), LineStyle::Escapes});
-    EXPECT_FALSE(screen.Failed());
+    DescriptorOutput output({gone.Fd(), gone.Fd(), LineStyle::Escapes});
+    TerminalScreen screen(output);
+    EXPECT_FALSE(output.Failed());
     screen.PrintReportLine("Finished sample:");
-    EXPECT_TRUE(screen.Failed());
-    EXPECT_EQ(screen.Error(), EPIPE);
+    EXPECT_TRUE(output.Failed());
+    EXPECT_EQ(output.Error(), EPIPE);
     sigaction(SIGPIPE, &previous, nullptr);
 }
 

@@ -2,12 +2,13 @@
 #pragma once
 
 #include "terminal/KeyDecoder.h"
-#include "terminal/PollSource.h"
-#include "terminal/SignalPipe.h"
-#include "terminal/TapPipe.h"
-#include "terminal/TerminalModeGuard.h"
 #include "terminal/TerminalScreen.h"
 #include "terminal/TerminalSession.h"
+#include "terminal/posix/DescriptorOutput.h"
+#include "terminal/posix/PollSource.h"
+#include "terminal/posix/SignalPipe.h"
+#include "terminal/posix/TapPipe.h"
+#include "terminal/posix/TerminalModeGuard.h"
 
 #include <chrono>
 #include <optional>
@@ -27,8 +28,8 @@ struct LoopEnd {
 class TerminalLoop {
 public:
     TerminalLoop(int inputFd, TerminalSession& session, TerminalScreen& screen,
-                 TerminalModeGuard& mode, SignalPipe& signals, PollSource& polls,
-                 const TapPipe* taps = nullptr);
+                 const DescriptorOutput& output, TerminalModeGuard& mode, SignalPipe& signals,
+                 PollSource& polls, const TapPipe* taps = nullptr);
 
     LoopEnd Run();
 
@@ -45,6 +46,7 @@ private:
     const int FInputFd;
     TerminalSession& FSession;
     TerminalScreen& FScreen;
+    const DescriptorOutput& FOutput;
     TerminalModeGuard& FMode;
     SignalPipe& FSignals;
     PollSource& FPolls;

@@ -4,8 +4,8 @@
 // timer poll, 100 ms after the one before, and keys arrive at the time of the
 // last poll; so a test decides exactly when each tick and poll happens.
 #include "capture/TapCapture.h"
-#include "terminal/PollSource.h"
-#include "terminal/TerminalFrontEnd.h"
+#include "terminal/posix/PollSource.h"
+#include "terminal/posix/TerminalFrontEnd.h"
 #include "tests/support/FakeClock.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "tests/terminal/VirtualScreen.h"
+#include "tests/terminal/posix/VirtualScreen.h"
 
 #include <chrono>
 #include <csignal>

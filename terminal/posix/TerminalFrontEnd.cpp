@@ -1,25 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "terminal/TerminalFrontEnd.h"
+#include "terminal/posix/TerminalFrontEnd.h"
 
-#include "capture/EnvironmentLocale.h"
 #include "capture/ExitStatus.h"
+#include "platform/EnvironmentLocale.h"
+#include "platform/StandardStreams.h"
 #include "sources/TapSourceSet.h"
-#include "terminal/IntervalTimer.h"
-#include "terminal/SignalPipe.h"
-#include "terminal/StandardDescriptors.h"
-#include "terminal/TapPipe.h"
-#include "terminal/TempoText.h"
-#include "terminal/TerminalLoop.h"
-#include "terminal/TerminalModeGuard.h"
 #include "terminal/TerminalScreen.h"
 #include "terminal/TerminalSession.h"
+#include "terminal/posix/DescriptorOutput.h"
+#include "terminal/posix/IntervalTimer.h"
+#include "terminal/posix/SignalPipe.h"
+#include "terminal/posix/TapPipe.h"
+#include "terminal/posix/TerminalLoop.h"
+#include "terminal/posix/TerminalModeGuard.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <optional>
-#include <unistd.h>
 #include <utility>
 
 namespace pulmetra {
@@ -43,8 +42,9 @@ LoopEnd RunOnTerminal(Clock clock, PollSource& polls, TapSourceSet* sources = nu
     // Caught before the modes change, so that no signal can end the process
     // with the terminal left in them.
     SignalPipe signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
-    TerminalModeGuard mode(STDIN_FILENO, &TerminalScreen::EndStatusLineOnSignal);
-    TerminalScreen screen(StandardScreenOutputs(), &SignalPipe::StopRequested);
+    TerminalModeGuard mode(StandardInput(), &DescriptorOutput::EndStatusLineOnSignal);
+    DescriptorOutput output(StandardScreenOutputs(), &SignalPipe::StopRequested);
+    TerminalScreen screen(output);
     TerminalSession session(screen, std::move(clock), EnvironmentDecimalSeparator(),
                             EnvironmentPlusMinusSign());
     std::optional<TapPipe> taps;
@@ -56,13 +56,13 @@ LoopEnd RunOnTerminal(Clock clock, PollSource& polls, TapSourceSet* sources = nu
         }
         sourceRun.emplace(*sources, sink.emplace(taps.emplace()));
     }
-    return TerminalLoop(STDIN_FILENO, session, screen, mode, signals, polls,
+    return TerminalLoop(StandardInput(), session, screen, output, mode, signals, polls,
                         taps ? &*taps : nullptr)
         .Run();
 }
 
 bool InputIsTerminal() {
-    if (isatty(STDIN_FILENO) == 1) {
+    if (IsTerminal(StandardInput())) {
         return true;
     }
     std::fputs("pulmetra: standard input is not a terminal; --terminal reads its keys from one "
@@ -109,7 +109,7 @@ int RunTerminalFrontEnd(TapSourceSet* sources) {
 }
 
 bool TerminalsAvailable() {
-    return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+    return IsTerminal(StandardInput()) && IsTerminal(StandardOutput());
 }
 
 } // namespace pulmetra

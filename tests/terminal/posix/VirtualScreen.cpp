@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tests/terminal/VirtualScreen.h"
+#include "tests/terminal/posix/VirtualScreen.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "terminal/TerminalSession.h"
 #include "tests/support/ProgramRun.h"
-#include "tests/terminal/PtyProcess.h"
+#include "tests/terminal/posix/PtyProcess.h"
 
 #include <algorithm>
 #include <csignal>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "terminal/SignalPipe.h"
+#include "terminal/posix/SignalPipe.h"
 
 #include <cerrno>
 #include <fcntl.h>

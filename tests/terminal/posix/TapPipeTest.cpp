@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "terminal/TapPipe.h"
+#include "terminal/posix/TapPipe.h"
 
 #include "terminal/TerminalSession.h"
 

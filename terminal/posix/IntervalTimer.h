@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "terminal/PollSource.h"
+#include "terminal/posix/PollSource.h"
 
 #include <chrono>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "terminal/StandardDescriptors.h"
+#include "platform/StandardStreams.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -7,6 +7,22 @@
 #include <unistd.h>
 
 namespace pulmetra {
+
+SystemFile StandardInput() {
+    return STDIN_FILENO;
+}
+
+SystemFile StandardOutput() {
+    return STDOUT_FILENO;
+}
+
+SystemFile StandardError() {
+    return STDERR_FILENO;
+}
+
+bool IsTerminal(SystemFile file) {
+    return isatty(file) == 1;
+}
 
 void GuardStandardDescriptors() {
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {

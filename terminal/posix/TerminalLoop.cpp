@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "terminal/TerminalLoop.h"
+#include "terminal/posix/TerminalLoop.h"
 
 #include "capture/ExitStatus.h"
 
@@ -48,10 +48,10 @@ void StopProcess() {
 } // namespace
 
 TerminalLoop::TerminalLoop(int inputFd, TerminalSession& session, TerminalScreen& screen,
-                           TerminalModeGuard& mode, SignalPipe& signals, PollSource& polls,
-                           const TapPipe* taps)
-    : FInputFd(inputFd), FSession(session), FScreen(screen), FMode(mode), FSignals(signals),
-      FPolls(polls), FTaps(taps) {}
+                           const DescriptorOutput& output, TerminalModeGuard& mode,
+                           SignalPipe& signals, PollSource& polls, const TapPipe* taps)
+    : FInputFd(inputFd), FSession(session), FScreen(screen), FOutput(output), FMode(mode),
+      FSignals(signals), FPolls(polls), FTaps(taps) {}
 
 LoopEnd TerminalLoop::Run() {
     FSession.Start();
@@ -89,9 +89,9 @@ std::optional<LoopEnd> TerminalLoop::Step() {
     } else if (!end && FKeys.Pending() && std::chrono::steady_clock::now() >= FEscapeDeadline) {
         end = Handle(FKeys.TimeOut());
     }
-    if (!end && FScreen.Failed()) {
-        end = Fault("cannot write to " + std::string(OutputName(FScreen.FailedFd())),
-                    FScreen.Error());
+    if (!end && FOutput.Failed()) {
+        end = Fault("cannot write to " + std::string(OutputName(FOutput.FailedFd())),
+                    FOutput.Error());
     }
     return end;
 }

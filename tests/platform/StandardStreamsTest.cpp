@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "terminal/StandardDescriptors.h"
+#include "platform/StandardStreams.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -37,7 +38,7 @@ int RunWithClosed(const std::vector<int>& closed) {
     return status;
 }
 
-TEST(StandardDescriptorsTest, ClosedOnesStayClosedToUseAndTakenToOthers) {
+TEST(StandardStreamsTest, ClosedOnesStayClosedToUseAndTakenToOthers) {
     const std::vector<int> cases[] = {
         {STDOUT_FILENO},
         {STDIN_FILENO},
@@ -49,6 +50,23 @@ TEST(StandardDescriptorsTest, ClosedOnesStayClosedToUseAndTakenToOthers) {
         const int status = RunWithClosed(closed);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << testing::PrintToString(closed) << " status " << status;
+    }
+}
+
+TEST(StandardStreamsTest, OnlyATerminalIsATerminal) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    int controller = -1;
+    int terminal = -1;
+    ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+
+    EXPECT_FALSE(IsTerminal(pipeEnds[0]));
+    EXPECT_FALSE(IsTerminal(null));
+    EXPECT_TRUE(IsTerminal(terminal));
+    EXPECT_FALSE(IsTerminal(-1));
+    for (const int fd : {pipeEnds[0], pipeEnds[1], null, controller, terminal}) {
+        close(fd);
     }
 }
 

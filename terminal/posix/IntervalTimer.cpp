@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "terminal/IntervalTimer.h"
+#include "terminal/posix/IntervalTimer.h"
 
 #include <cerrno>
 #include <cstdint>

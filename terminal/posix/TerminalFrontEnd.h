@@ -2,7 +2,7 @@
 #pragma once
 
 #include "capture/TapCapture.h"
-#include "terminal/PollSource.h"
+#include "terminal/posix/PollSource.h"
 
 namespace pulmetra {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "terminal/TerminalModeGuard.h"
+#include "terminal/posix/TerminalModeGuard.h"
 
 #include <cerrno>
 #include <csignal>
