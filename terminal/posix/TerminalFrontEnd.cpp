@@ -88,12 +88,12 @@ template <typename Body> int Finish(const Body& body) {
 
 } // namespace
 
-int RunTerminalFrontEnd(Clock clock, PollSource& polls) {
+int RunTerminalFrontEnd(Clock clock, PollSource& polls, TapSourceSet* sources) {
     GuardStandardDescriptors();
     if (!InputIsTerminal()) {
         return ExitCode(ExitStatus::BadUsage);
     }
-    return Finish([&] { return RunOnTerminal(std::move(clock), polls); });
+    return Finish([&] { return RunOnTerminal(std::move(clock), polls, sources); });
 }
 
 int RunTerminalFrontEnd(TapSourceSet* sources) {

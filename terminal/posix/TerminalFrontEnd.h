@@ -20,7 +20,7 @@ int RunTerminalFrontEnd(TapSourceSet* sources = nullptr);
 
 // The same with the engine's clock and the pacing of its polls supplied by
 // the caller, for a driver that runs the session on a time of its own.
-int RunTerminalFrontEnd(Clock clock, PollSource& polls);
+int RunTerminalFrontEnd(Clock clock, PollSource& polls, TapSourceSet* sources = nullptr);
 
 // Whether standard input and standard output are both terminals, as the
 // front end needs when it stands in for a window that cannot open.

@@ -2,17 +2,33 @@
 #include "tests/support/FakeTapSource.h"
 
 #include <thread>
+#include <utility>
 
 namespace pulmetra {
 
 void FakeTapSource::Start(TapSink& sink) {
     const std::scoped_lock lock(FMutex);
     FSink = &sink;
+    if (!FOnStart.empty()) {
+        FOnStartThread = std::thread([this, &sink, taps = std::exchange(FOnStart, {})] {
+            for (const std::int64_t pressTime : taps) {
+                sink.Tap(pressTime);
+            }
+        });
+    }
 }
 
 void FakeTapSource::Stop() {
+    if (FOnStartThread.joinable()) {
+        FOnStartThread.join();
+    }
     const std::scoped_lock lock(FMutex);
     FSink = nullptr;
+}
+
+void FakeTapSource::SendWhenStarted(std::vector<std::int64_t> pressTimes) {
+    const std::scoped_lock lock(FMutex);
+    FOnStart = std::move(pressTimes);
 }
 
 std::string FakeTapSource::InputsText() const {

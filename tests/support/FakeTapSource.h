@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace pulmetra {
@@ -16,6 +18,10 @@ namespace pulmetra {
 class FakeTapSource final : public TapSource {
 public:
     explicit FakeTapSource(std::string inputs = "Fake input") : FInputs(std::move(inputs)) {}
+    ~FakeTapSource() override { Stop(); }
+
+    FakeTapSource(const FakeTapSource&) = delete;
+    FakeTapSource& operator=(const FakeTapSource&) = delete;
 
     void Start(TapSink& sink) override;
     void Stop() override;
@@ -26,6 +32,8 @@ public:
     bool SendFromAnotherThread(const std::vector<std::int64_t>& pressTimes);
     // Names other inputs and tells the sink.
     void ChangeInputs(std::string inputs);
+    // Sends these taps from another thread as soon as a sink starts it.
+    void SendWhenStarted(std::vector<std::int64_t> pressTimes);
 
     bool Started() const;
 
@@ -33,6 +41,8 @@ private:
     mutable std::mutex FMutex;
     TapSink* FSink = nullptr;
     std::string FInputs;
+    std::vector<std::int64_t> FOnStart;
+    std::thread FOnStartThread;
 };
 
 } // namespace pulmetra

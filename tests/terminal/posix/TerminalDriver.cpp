@@ -2,15 +2,22 @@
 // Runs the terminal front end as the program does. With --poll-fd N the
 // engine runs on a simulated clock instead: every byte read from N is one
 // timer poll, 100 ms after the one before, and keys arrive at the time of the
-// last poll; so a test decides exactly when each tick and poll happens.
+// last poll; so a test decides exactly when each tick and poll happens. With
+// --source-taps, a tap source taps too, each tap with a time of its own.
 #include "capture/TapCapture.h"
+#include "sources/TapSourceSet.h"
 #include "terminal/posix/PollSource.h"
 #include "terminal/posix/TerminalFrontEnd.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeTapSource.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace pulmetra {
 
@@ -39,13 +46,32 @@ private:
     FakeClock& FClock;
 };
 
+// "-1500,-1000" as times that many ms from the clock's start.
+std::vector<std::int64_t> TapTimes(std::string_view offsets) {
+    std::vector<std::int64_t> times;
+    while (!offsets.empty()) {
+        const std::size_t comma = std::min(offsets.find(','), offsets.size());
+        times.push_back(FakeClock::kStart + std::stoll(std::string(offsets.substr(0, comma))));
+        offsets.remove_prefix(std::min(comma + 1, offsets.size()));
+    }
+    return times;
+}
+
 } // namespace
 
 int Main(int argc, char* argv[]) {
-    if (argc == 3 && std::string_view(argv[1]) == "--poll-fd") {
+    if ((argc == 3 || argc == 5) && std::string_view(argv[1]) == "--poll-fd") {
         FakeClock clock;
         PipedPolls polls(std::atoi(argv[2]), clock);
-        return RunTerminalFrontEnd(clock.Source(), polls);
+        // --source-taps OFFSETS: a tap source that sends taps of those times
+        // from a thread of its own once the session starts it.
+        TapSourceSet sources;
+        if (argc == 5 && std::string_view(argv[3]) == "--source-taps") {
+            auto source = std::make_unique<FakeTapSource>("Fake pad");
+            source->SendWhenStarted(TapTimes(argv[4]));
+            sources.Add(std::move(source));
+        }
+        return RunTerminalFrontEnd(clock.Source(), polls, &sources);
     }
     return RunTerminalFrontEnd();
 }

@@ -108,6 +108,42 @@ TEST(TerminalPtyTest, KeysTickAndAFinishedSampleReportsAboveTheStatusLine) {
     ExpectModesAsBefore(program);
 }
 
+// A tap source's taps reach the session on its own thread with the times the
+// source gave them: the session's clock stands at the start while the four
+// taps, from 1.5 s before it, come in.
+TEST(TerminalPtyTest, ATapSourceTapsWithItsOwnTimes) {
+    PtyProcess program({{TERMINAL_DRIVER, "--poll-fd", "3", "--source-taps", "-1500,-1000,-500,0"},
+                        Attach::ControllingTerminal,
+                        true,
+                        {}});
+    ASSERT_TRUE(program.WaitUntil([&] {
+        const Lines screen = program.Screen();
+        return !screen.empty() && Contains(screen.back(), "Ticks: 4  120.0");
+    })) << program.Output();
+    program.Polls(20);
+    ASSERT_TRUE(program.WaitForLastLine("00:00:03.500  Ticks: 4  120.0 ± 0.0 BPM"))
+        << "2000 ms after the last tap's own time: still capturing; " << program.Screen().back();
+    program.Polls(1);
+    ASSERT_TRUE(program.WaitForLastLine("00:00:01.500  Ticks: 4"));
+    const Lines screen = {
+        "Fake pad",
+        kHint,
+        "",
+        "Finished sample:",
+        "Length: 1500 ms",
+        "Tick count: 4",
+        "Estimated BPM: 120.00",
+        "Estimated tact: 500 ms",
+        "Average square deviation: 0 ms (0 %)",
+        "Average linear deviation: 0 ms (0 %)",
+        "Average absolute deviation: 0 ms (0 %)",
+        "00:00:01.500  Ticks: 4",
+    };
+    EXPECT_EQ(program.Screen(), screen);
+    program.Type("q");
+    ExpectExit(program, 0);
+}
+
 TEST(TerminalPtyTest, TempoAndColourFollowTheEnvironment) {
     const struct {
         std::vector<std::string> environment;
