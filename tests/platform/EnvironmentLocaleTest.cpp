@@ -23,11 +23,11 @@ public:
         Set("LANG", lang);
     }
     ~ScopedLocaleEnvironment() {
-        for (auto it = FSaved.rbegin(); it != FSaved.rend(); ++it) {
-            if (it->value) {
-                setenv(it->name, it->value->c_str(), 1);
+        for (const Saved& saved : FSaved) {
+            if (saved.value) {
+                setenv(saved.name, saved.value->c_str(), 1);
             } else {
-                unsetenv(it->name);
+                unsetenv(saved.name);
             }
         }
     }
