@@ -13,12 +13,11 @@ std::error_code LastError() {
     return {errno, std::generic_category()};
 }
 
-} // namespace
-
-IoResult ReadSome(SystemFile file, std::span<char> buffer) {
+// A read or write, tried again when a signal interrupts it.
+template <typename Call> IoResult Retried(const Call& call) {
     ssize_t count = 0;
     do {
-        count = read(file, buffer.data(), buffer.size());
+        count = call();
     } while (count < 0 && errno == EINTR);
     if (count < 0) {
         return {0, LastError()};
@@ -26,15 +25,14 @@ IoResult ReadSome(SystemFile file, std::span<char> buffer) {
     return {static_cast<std::size_t>(count), {}};
 }
 
+} // namespace
+
+IoResult ReadSome(SystemFile file, std::span<char> buffer) {
+    return Retried([&] { return read(file, buffer.data(), buffer.size()); });
+}
+
 IoResult WriteSome(SystemFile file, std::span<const char> bytes) {
-    ssize_t count = 0;
-    do {
-        count = write(file, bytes.data(), bytes.size());
-    } while (count < 0 && errno == EINTR);
-    if (count < 0) {
-        return {0, LastError()};
-    }
-    return {static_cast<std::size_t>(count), {}};
+    return Retried([&] { return write(file, bytes.data(), bytes.size()); });
 }
 
 InputFile::InputFile(const std::string& path) : FFile(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
