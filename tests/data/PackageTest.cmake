@@ -24,14 +24,22 @@ if(NOT count EQUAL 1)
 endif()
 
 # Without the Qt libraries among its dependencies the package would install
-# a program that cannot start.
+# a window that cannot open.
 run(dpkg-deb --field ${packages} Depends)
-if(NOT output MATCHES "(^|, )libqt6core6( |,|$)")
-    message(FATAL_ERROR "Depends does not name the Qt libraries: ${output}")
+set(dependencies "")
+if(WITH_QT)
+    if(NOT output MATCHES "(^|, )libqt6core6( |,|$)")
+        message(FATAL_ERROR "Depends does not name the Qt libraries: ${output}")
+    endif()
+    # Nor would it open its window on X11 or on Wayland without their
+    # platform plugins ...
+    list(APPEND dependencies qt6-qpa-plugins qt6-wayland)
 endif()
-# Nor would it open its window on X11 or on Wayland without their platform
-# plugins, nor take MIDI taps without RtMidi.
-foreach(dependency IN ITEMS qt6-qpa-plugins qt6-wayland librtmidi6)
+# ... nor take MIDI taps without RtMidi.
+if(WITH_MIDI)
+    list(APPEND dependencies librtmidi6)
+endif()
+foreach(dependency IN LISTS dependencies)
     if(NOT output MATCHES "(^|, )${dependency}( |,|$)")
         message(FATAL_ERROR "Depends does not name ${dependency}: ${output}")
     endif()
