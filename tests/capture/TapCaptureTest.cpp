@@ -179,7 +179,7 @@ TEST_F(TapCaptureTest, DestroyedWhileCapturingWritesNoReport) {
 
 // The bytes malloc has handed out and not had back: in its arenas, and in
 // the large blocks it maps one by one.
-std::size_t HeapInUse() {
+[[maybe_unused]] std::size_t HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 }
