@@ -37,7 +37,9 @@ LoadableModule::LoadableModule(std::string_view name) {
         if (access(path.c_str(), F_OK) != 0) {
             continue;
         }
-        FHandle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Lazily, as the libraries of a program are bound: resolving all of
+        // Qt's symbols at once would cost the window a tenth of its start-up.
+        FHandle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (FHandle == nullptr) {
             const char* error = dlerror();
             FError = error != nullptr ? error : "cannot be loaded";
