@@ -4,13 +4,13 @@
 #include "capture/EchoedText.h"
 #include "replay/LineReader.h"
 #include "replay/Replay.h"
-#include "replay/ReportWriter.h"
+#include "replay/ReportOutput.h"
+#include "replay/ReportStream.h"
 #include "replay/TimeStampParser.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
 #include <new>
 #include <ostream>
 #include <unistd.h>
@@ -46,15 +46,15 @@ std::optional<ReplayFault> ReplayInput(int fd, ReportFormat format, ReportOutput
                                        const std::string& decimalSeparator) {
     TimeStampParser parser;
     try {
-        const std::unique_ptr<ReportWriter> writer = MakeReportWriter(format, output);
-        Replay replay(*writer, writer.get(), decimalSeparator);
+        ReportStream stream(format, output);
+        Replay replay(stream, &stream, decimalSeparator);
         LineReader reader(fd, [&output] { output.Flush(); });
         for (;;) {
             const LineReader::Result read = reader.Next();
             switch (read.kind) {
             case LineReader::Result::Kind::End:
                 replay.Finish();
-                writer->InputEnded();
+                stream.InputEnded();
                 return std::nullopt;
             case LineReader::Result::Kind::TooLong:
                 return ReplayFault{{parser.LineNumber() + 1, "line too long"}};

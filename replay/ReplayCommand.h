@@ -2,7 +2,7 @@
 #pragma once
 
 #include "capture/ExitStatus.h"
-#include "replay/ReportFormat.h"
+#include "export/ReportFormat.h"
 
 #include <iosfwd>
 #include <string>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "export/ReportSink.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -9,11 +11,11 @@ namespace pulmetra {
 
 // Buffered writes to a file descriptor. After the first failed write the
 // rest is dropped and the failure kept for the caller to report.
-class ReportOutput {
+class ReportOutput final : public ReportSink {
 public:
     explicit ReportOutput(int fd);
 
-    void Append(std::string_view text) {
+    void Append(std::string_view text) override {
         FBuffer.append(text);
         if (FBuffer.size() >= kFlushBytes) {
             Flush();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "export/ReportFormat.h"
 #include "midi/MidiSelection.h"
-#include "replay/ReportFormat.h"
 
 #include <QStringList>
 #include <string>
