@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "replay/ReportFormat.h"
+#include "export/ReportFormat.h"
 #include "sources/TapSourceKind.h"
 
 #include <optional>

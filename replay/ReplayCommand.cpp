@@ -6,7 +6,8 @@
 #include "platform/StandardStreams.h"
 #include "replay/LineReader.h"
 #include "replay/Replay.h"
-#include "replay/ReportWriter.h"
+#include "replay/ReportOutput.h"
+#include "replay/ReportStream.h"
 #include "replay/TimeStampParser.h"
 
 #include <memory>
@@ -28,15 +29,15 @@ std::optional<ReplayFault> ReplayInput(SystemFile input, ReportFormat format, Re
                                        const std::string& decimalSeparator) {
     TimeStampParser parser;
     try {
-        const std::unique_ptr<ReportWriter> writer = MakeReportWriter(format, output);
-        Replay replay(*writer, writer.get(), decimalSeparator);
+        ReportStream stream(format, output);
+        Replay replay(stream, &stream, decimalSeparator);
         LineReader reader(input, [&output] { output.Flush(); });
         for (;;) {
             const LineReader::Result read = reader.Next();
             switch (read.kind) {
             case LineReader::Result::Kind::End:
                 replay.Finish();
-                writer->InputEnded();
+                stream.InputEnded();
                 return std::nullopt;
             case LineReader::Result::Kind::TooLong:
                 return ReplayFault{{parser.LineNumber() + 1, "line too long"}};

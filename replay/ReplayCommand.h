@@ -2,8 +2,8 @@
 #pragma once
 
 #include "capture/ExitStatus.h"
+#include "export/ReportFormat.h"
 #include "platform/FileIo.h"
-#include "replay/ReportFormat.h"
 
 #include <iosfwd>
 #include <string>

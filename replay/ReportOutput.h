@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "export/ReportSink.h"
 #include "platform/FileIo.h"
 
 #include <cstddef>
@@ -12,11 +13,11 @@ namespace pulmetra {
 
 // Buffered writes to a file. After the first failed write the
 // rest is dropped and the failure kept for the caller to report.
-class ReportOutput {
+class ReportOutput final : public ReportSink {
 public:
     explicit ReportOutput(SystemFile file);
 
-    void Append(std::string_view text) {
+    void Append(std::string_view text) override {
         FBuffer.append(text);
         if (FBuffer.size() >= kFlushBytes) {
             Flush();

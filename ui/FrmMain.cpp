@@ -134,7 +134,7 @@ void TMainForm::CreateComponents() {
     // Nothing is ever undone in it: keep no second copy of every report.
     mmStat->document()->setUndoRedoEnabled(false);
     // Its context menu and Ctrl+S save the reports to a file.
-    new TReportSaver(mmStat);
+    new TReportSaver(mmStat, FHistory);
 
     // Tab order: btnTick 0, mmStat 1; the labels take no focus.
     setTabOrder(btnTick, mmStat);
@@ -153,6 +153,7 @@ void TMainForm::CreateComponents() {
 void TMainForm::FormCreate() {
     CaptureDisplay& display = *this;
     FCapture = std::make_unique<TapCapture>(display, FClock, FDecimalSeparator);
+    FCapture->SetObserver(&FHistory);
 }
 
 void TMainForm::FormDestroy() {
@@ -232,8 +233,11 @@ void TMainForm::AppendReportLine(std::string_view line) {
     if (FReportLines > 0) {
         cursor.insertBlock();
     }
-    cursor.insertText(FromUtf8(line));
+    const QString text = FromUtf8(line);
+    cursor.insertText(text);
     ++FReportLines;
+    // Saved as the area shows it.
+    FHistory.AddReportLine(text.toStdString());
     // The newest line is in view after each append.
     QScrollBar* scrollBar = mmStat->verticalScrollBar();
     scrollBar->setValue(scrollBar->maximum());

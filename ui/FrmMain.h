@@ -3,6 +3,7 @@
 
 #include "capture/CaptureDisplay.h"
 #include "capture/TapCapture.h"
+#include "ui/SampleHistory.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -86,6 +87,8 @@ private:
     const Clock FClock;
     const std::string FDecimalSeparator;
     TPressTimes* FPressTimes = nullptr;
+    // Every finished sample, for saving; the engine's observer.
+    TSampleHistory FHistory;
     std::unique_ptr<TapCapture> FCapture;
     int FReportLines = 0;
     // Whether the window has been placed with its frame known.

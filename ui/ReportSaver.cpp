@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ReportSaver.h"
 
+#include "ui/SampleHistory.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
@@ -16,18 +18,91 @@ namespace pulmetra {
 
 namespace {
 
-QString AskFileName(QWidget* parent, const QString& suggestedPath) {
+QString Extension(ReportFormat format) {
+    const std::string_view extension = ReportFileExtension(format);
+    return QString::fromLatin1(extension.data(), static_cast<qsizetype>(extension.size()));
+}
+
+// The dialog's file type for the format; a new format shows up here as a
+// missing case.
+QString NameFilter(ReportFormat format) {
+    QString kind;
+    switch (format) {
+    case ReportFormat::Text:
+        kind = QObject::tr("Text files");
+        break;
+    case ReportFormat::Csv:
+        kind = QObject::tr("CSV files");
+        break;
+    case ReportFormat::Json:
+        kind = QObject::tr("JSON Lines files");
+        break;
+    }
+    return QStringLiteral("%1 (*.%2)").arg(kind, Extension(format));
+}
+
+std::optional<ReportFormat> FormatOfNameFilter(const QString& filter) {
+    for (const ReportFormat format : kReportFormats) {
+        if (NameFilter(format) == filter) {
+            return format;
+        }
+    }
+    return std::nullopt;
+}
+
+// The file name with the format's extension where it has another format's;
+// any other name as the user typed it.
+QString WithExtension(const QString& name, ReportFormat format) {
+    const QString suffix = QFileInfo(name).suffix();
+    for (const ReportFormat other : kReportFormats) {
+        if (suffix.compare(Extension(other), Qt::CaseInsensitive) == 0) {
+            return name.left(name.size() - suffix.size()) + Extension(format);
+        }
+    }
+    return name;
+}
+
+// A file type chosen in the dialog: the default suffix and the typed name's
+// extension become the type's.
+void FollowFileType(QFileDialog& dialog, const QString& filter) {
+    const std::optional<ReportFormat> format = FormatOfNameFilter(filter);
+    if (!format) {
+        return;
+    }
+    dialog.setDefaultSuffix(Extension(*format));
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || QFileInfo(files.constFirst()).isDir()) {
+        return;
+    }
+    const QFileInfo typed(files.constFirst());
+    const QString renamed = WithExtension(typed.fileName(), *format);
+    if (renamed != typed.fileName()) {
+        dialog.selectFile(typed.dir().filePath(renamed));
+    }
+}
+
+std::optional<SaveChoice> AskFileName(QWidget* parent, const SaveChoice& suggested) {
     QFileDialog dialog(parent, QObject::tr("Save Reports As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({QObject::tr("Text files (*.txt)"), QObject::tr("All files (*)")});
-    // A name typed without an extension still ends up as a text file.
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.selectFile(suggestedPath);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return {};
+    QStringList filters;
+    for (const ReportFormat format : kReportFormats) {
+        filters << NameFilter(format);
     }
-    return dialog.selectedFiles().constFirst();
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(NameFilter(suggested.format));
+    // A name typed without an extension still ends up with the file type's.
+    dialog.setDefaultSuffix(Extension(suggested.format));
+    dialog.selectFile(suggested.path);
+    // The file type decides the format; the name's extension follows it.
+    // Qt's own dialog swaps the extension itself, a native one may not.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& filter) { FollowFileType(dialog, filter); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return SaveChoice{dialog.selectedFiles().constFirst(),
+                      FormatOfNameFilter(dialog.selectedNameFilter()).value_or(suggested.format)};
 }
 
 void ShowError(QWidget* parent, const QString& message) {
@@ -45,11 +120,12 @@ SaveEnvironment SystemSaveEnvironment() {
     return {&AskFileName, &ShowError, &QDate::currentDate};
 }
 
-QString SuggestedFileName(QDate date) {
-    return QStringLiteral("pulmetra-reports-%1.txt").arg(date.toString(Qt::ISODate));
+QString SuggestedFileName(QDate date, ReportFormat format) {
+    return QStringLiteral("pulmetra-reports-%1.%2")
+        .arg(date.toString(Qt::ISODate), Extension(format));
 }
 
-std::optional<QString> SaveTextFile(const QString& path, const QString& text) {
+std::optional<QString> SaveFile(const QString& path, std::string_view bytes) {
     // QSaveFile writes a temporary file beside the target and renames it over
     // the target only on commit; on any failure it removes the temporary file.
     QSaveFile file(path);
@@ -58,17 +134,17 @@ std::optional<QString> SaveTextFile(const QString& path, const QString& text) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return file.errorString();
     }
-    const QByteArray bytes = text.toUtf8();
     // A short write is not a failure yet: writing the rest either goes on or
     // fails with the reason.
-    for (qsizetype written = 0; written < bytes.size();) {
-        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+    for (std::size_t written = 0; written < bytes.size();) {
+        const qint64 count =
+            file.write(bytes.data() + written, static_cast<qint64>(bytes.size() - written));
         if (count <= 0) {
             QString why = file.errorString();
             file.cancelWriting();
             return why;
         }
-        written += count;
+        written += static_cast<std::size_t>(count);
     }
     if (!file.commit()) {
         return file.errorString();
@@ -76,8 +152,10 @@ std::optional<QString> SaveTextFile(const QString& path, const QString& text) {
     return std::nullopt;
 }
 
-TReportSaver::TReportSaver(QPlainTextEdit* area, SaveEnvironment environment)
-    : QObject(area), FArea(area), FSaveAction(new QAction(tr("Save Reports &As\u2026"), this)),
+TReportSaver::TReportSaver(QPlainTextEdit* area, const TSampleHistory& history,
+                           SaveEnvironment environment)
+    : QObject(area), FArea(area), FHistory(history),
+      FSaveAction(new QAction(tr("Save Reports &As\u2026"), this)),
       FEnvironment(std::move(environment)) {
     setObjectName(QStringLiteral("ReportSaver"));
     FSaveAction->setObjectName(QStringLiteral("actSaveReports"));
@@ -95,26 +173,20 @@ void TReportSaver::SetEnvironment(SaveEnvironment environment) {
     FEnvironment = std::move(environment);
 }
 
-QString TReportSaver::ReportText() const {
-    QString text = FArea->toPlainText();
-    if (!text.isEmpty()) {
-        text += QLatin1Char('\n');
-    }
-    return text;
-}
-
 bool TReportSaver::SaveReportsAs() {
     QWidget* const window = FArea->window();
     const QString folder = FLastFolder.isEmpty() ? DefaultFolder() : FLastFolder;
-    const QString path = FEnvironment.askFileName(
-        window, QDir(folder).filePath(SuggestedFileName(FEnvironment.today())));
-    if (path.isEmpty()) {
+    const std::optional<SaveChoice> choice = FEnvironment.askFileName(
+        window,
+        {QDir(folder).filePath(SuggestedFileName(FEnvironment.today(), FLastFormat)), FLastFormat});
+    if (!choice || choice->path.isEmpty()) {
         return false;
     }
-    FLastFolder = QFileInfo(path).absolutePath();
-    if (const auto why = SaveTextFile(path, ReportText())) {
+    FLastFolder = QFileInfo(choice->path).absolutePath();
+    FLastFormat = choice->format;
+    if (const auto why = SaveFile(choice->path, FHistory.Written(choice->format))) {
         FEnvironment.showError(window, tr("The reports could not be saved to \"%1\": %2")
-                                           .arg(QDir::toNativeSeparators(path), *why));
+                                           .arg(QDir::toNativeSeparators(choice->path), *why));
         return false;
     }
     return true;

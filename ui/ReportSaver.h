@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "export/ReportFormat.h"
+
 #include <QDate>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 class QAction;
 class QPlainTextEdit;
@@ -14,11 +17,21 @@ class QWidget;
 
 namespace pulmetra {
 
+class TSampleHistory;
+
+// Where to save the reports, and in which format.
+struct SaveChoice {
+    QString path;
+    ReportFormat format = ReportFormat::Text;
+};
+
 // What saving needs of the user and of the clock, replaceable so that tests
 // answer the dialog themselves.
 struct SaveEnvironment {
-    // Asks where to save, starting at the suggested path; empty when cancelled.
-    std::function<QString(QWidget* parent, const QString& suggestedPath)> askFileName;
+    // Asks where and how to save, starting at the suggested path and format;
+    // none when cancelled.
+    std::function<std::optional<SaveChoice>(QWidget* parent, const SaveChoice& suggested)>
+        askFileName;
     // Tells the user why the reports were not saved.
     std::function<void(QWidget* parent, const QString& message)> showError;
     // Today's local date, for the suggested file name.
@@ -28,43 +41,44 @@ struct SaveEnvironment {
 // The file dialog, a warning message box and the system clock.
 SaveEnvironment SystemSaveEnvironment();
 
-// The file name the dialog suggests, such as "pulmetra-reports-2026-12-15.txt".
-QString SuggestedFileName(QDate date);
+// The file name the dialog suggests, such as "pulmetra-reports-2026-12-15.txt"
+// or, for CSV, "pulmetra-reports-2026-12-15.csv".
+QString SuggestedFileName(QDate date, ReportFormat format = ReportFormat::Text);
 
-// Writes text to path as UTF-8, all or nothing: until the new file is
-// complete, an old file of that name stays as it was. Empty when saved,
-// else why not.
-std::optional<QString> SaveTextFile(const QString& path, const QString& text);
+// Writes the bytes to path, all or nothing: until the new file is complete,
+// an old file of that name stays as it was. Empty when saved, else why not.
+std::optional<QString> SaveFile(const QString& path, std::string_view bytes);
 
 // Gives a read-only report area the context menu a user expects (Copy, Select
-// All, Save Reports As…) and its window the Ctrl+S that saves every line of
-// the area to a text file the user picks.
+// All, Save Reports As…) and its window the Ctrl+S that saves every sample
+// reported there to a file the user picks, as text, CSV or JSON Lines.
 class TReportSaver : public QObject {
     Q_OBJECT
 
 public:
-    // Owned by the area.
-    explicit TReportSaver(QPlainTextEdit* area,
-                          SaveEnvironment environment = SystemSaveEnvironment());
+    // Owned by the area; the history holds the samples the area shows and
+    // must outlive every save.
+    TReportSaver(QPlainTextEdit* area, const TSampleHistory& history,
+                 SaveEnvironment environment = SystemSaveEnvironment());
 
     void SetEnvironment(SaveEnvironment environment);
 
     QAction* SaveAction() const { return FSaveAction; }
 
-    // The area's text as the file holds it: each line ends with a newline.
-    QString ReportText() const;
-
-    // Asks for a file name and saves to it; true when saved.
+    // Asks for a file name and format and saves to it; true when saved.
     bool SaveReportsAs();
 
 private:
     void ShowContextMenu(const QPoint& position);
 
     QPlainTextEdit* const FArea;
+    const TSampleHistory& FHistory;
     QAction* const FSaveAction;
     SaveEnvironment FEnvironment;
-    // Where the last save went in this session: the next one starts there.
+    // Where and how the last save went in this session: the next one starts
+    // there.
     QString FLastFolder;
+    ReportFormat FLastFormat = ReportFormat::Text;
 };
 
 } // namespace pulmetra

@@ -3,15 +3,13 @@
 // field by field against the text report of the same input.
 
 #include "replay/ReplayCommand.h"
+#include "tests/support/CsvReader.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <charconv>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <unistd.h>
 
@@ -69,49 +67,14 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
     return parts;
 }
 
-// An RFC 4180 reader: CRLF rows, quoted fields with doubled quotes.
-std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
-    std::string field;
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            row.push_back(std::move(field));
-            field.clear();
-        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            row.push_back(std::move(field));
-            field.clear();
-            rows.push_back(std::move(row));
-            row.clear();
-            ++i;
-        } else {
-            EXPECT_TRUE(c != '\r' && c != '\n') << "a line end without CRLF";
-            field += c;
-        }
-    }
-    EXPECT_TRUE(field.empty() && row.empty() && !quoted) << "the last row has no CRLF";
-    return rows;
-}
-
 std::vector<Record> CsvRecords(const std::string& text) {
-    const auto rows = ReadCsv(text);
-    EXPECT_FALSE(rows.empty());
-    if (rows.empty()) {
+    const std::optional<CsvRows> read = ReadCsv(text);
+    EXPECT_TRUE(read) << "not RFC 4180 CSV with CRLF line ends:\n" << text;
+    if (!read || read->empty()) {
+        ADD_FAILURE() << "no header";
         return {};
     }
+    const CsvRows& rows = *read;
     EXPECT_EQ(rows[0], kFields);
     std::vector<Record> records;
     for (std::size_t r = 1; r < rows.size(); ++r) {
@@ -125,16 +88,19 @@ std::vector<Record> CsvRecords(const std::string& text) {
     return records;
 }
 
-std::string JsonText(const QJsonValue& value) {
-    if (value.isNull()) {
+std::string JsonText(const nlohmann::json& value) {
+    if (value.is_null()) {
         return "";
     }
-    if (value.isBool()) {
-        return value.toBool() ? "1" : "0";
+    if (value.is_boolean()) {
+        return value.get<bool>() ? "1" : "0";
     }
-    EXPECT_TRUE(value.isDouble());
-    // Whole numbers as integers; the BPM as the shortest round trip.
-    const double number = value.toDouble();
+    if (value.is_number_integer()) {
+        return value.dump();
+    }
+    EXPECT_TRUE(value.is_number_float()) << value.dump();
+    // The BPM as the shortest round trip.
+    const double number = value.get<double>();
     char digits[64];
     const auto result = std::to_chars(std::begin(digits), std::end(digits), number);
     return {digits, result.ptr};
@@ -147,23 +113,19 @@ std::vector<Record> JsonRecords(const std::string& text,
     EXPECT_EQ(objects.back(), ""); // every object ends its line
     objects.pop_back();
     for (const std::string& object : objects) {
-        QJsonParseError error{};
-        const QJsonDocument document =
-            QJsonDocument::fromJson(QByteArray::fromStdString(object), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << object;
-        const QJsonObject json = document.object();
-        EXPECT_EQ(static_cast<std::size_t>(json.size()), kFields.size() + 1) << object;
+        const nlohmann::json json = nlohmann::json::parse(object, nullptr, false);
+        EXPECT_TRUE(json.is_object()) << object;
+        if (!json.is_object()) {
+            continue;
+        }
+        EXPECT_EQ(json.size(), kFields.size() + 1) << object;
         Record record;
         for (const std::string& field : kFields) {
-            EXPECT_TRUE(json.contains(QString::fromStdString(field))) << field;
-            record[field] = JsonText(json.value(QString::fromStdString(field)));
+            EXPECT_TRUE(json.contains(field)) << field;
+            record[field] = json.contains(field) ? JsonText(json[field]) : "<missing>";
         }
         records.push_back(record);
-        std::vector<std::string> sampleLines;
-        for (const auto& line : json.value(QStringLiteral("lines")).toArray()) {
-            sampleLines.push_back(line.toString().toStdString());
-        }
-        lines.push_back(sampleLines);
+        lines.push_back(json.value("lines", std::vector<std::string>{}));
     }
     return records;
 }
@@ -299,8 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReplayFormat, CsvOfNoSamplesIsTheHeaderAlone) {
     const auto rows = ReadCsv(Replayed("# nothing\n", ReportFormat::Csv));
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], kFields);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(rows->front(), kFields);
     EXPECT_EQ(Replayed("", ReportFormat::Json), "");
 }
 

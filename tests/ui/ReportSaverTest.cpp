@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Saving the report area under QT_QPA_PLATFORM=offscreen, with the file
 // dialog and the message box answered by the test: the context menu, the
-// bytes of the file, and failures that must lose nothing.
+// bytes of the file in each format, and failures that must lose nothing;
+// and the real file dialog, whose file type decides the format.
 
 #include "ui/ReportSaver.h"
 
@@ -9,14 +10,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -44,6 +49,32 @@ const QByteArray kReportFile = "\n"
                                "Average absolute deviation: 6 ms (1 %)\n"
                                "\n"
                                "Single stroke sample, ignoring.\n";
+
+// The same two samples as CSV and as JSON Lines: the first tap at
+// 13 000 000 000 000 ms, the single stroke 2001 ms after the last tap of the
+// first sample.
+const QByteArray kCsvFile =
+    "sample,first_ms,last_ms,length_ms,tick_count,bpm,tact_ms,square_deviation_ms,"
+    "square_deviation_percent,linear_deviation_ms,linear_deviation_percent,"
+    "absolute_deviation_ms,absolute_deviation_percent,single_stroke\r\n"
+    "1,13000000000000,13000000002350,2350,5,102.12765957446808,588,12,2,19,3,6,1,0\r\n"
+    "2,13000000004351,13000000004351,,,,,,,,,,,1\r\n";
+
+const QByteArray kJsonFile =
+    "{\"sample\":1,\"first_ms\":13000000000000,\"last_ms\":13000000002350,\"length_ms\":2350,"
+    "\"tick_count\":5,\"bpm\":102.12765957446808,\"tact_ms\":588,\"square_deviation_ms\":12,"
+    "\"square_deviation_percent\":2,\"linear_deviation_ms\":19,\"linear_deviation_percent\":3,"
+    "\"absolute_deviation_ms\":6,\"absolute_deviation_percent\":1,\"single_stroke\":false,"
+    "\"lines\":[\"\",\"Finished sample:\",\"Length: 2350 ms\",\"Tick count: 5\","
+    "\"Estimated BPM: 102\xd9\xab"
+    "13\",\"Estimated tact: 588 ms\",\"Average square deviation: 12 ms (2 %)\","
+    "\"Average linear deviation: 19 ms (3 %)\",\"Average absolute deviation: 6 ms (1 %)\"]}\n"
+    "{\"sample\":2,\"first_ms\":13000000004351,\"last_ms\":13000000004351,\"length_ms\":null,"
+    "\"tick_count\":null,\"bpm\":null,\"tact_ms\":null,\"square_deviation_ms\":null,"
+    "\"square_deviation_percent\":null,\"linear_deviation_ms\":null,"
+    "\"linear_deviation_percent\":null,\"absolute_deviation_ms\":null,"
+    "\"absolute_deviation_percent\":null,\"single_stroke\":true,"
+    "\"lines\":[\"\",\"Single stroke sample, ignoring.\"]}\n";
 
 const QByteArray kOldFile = "reports saved earlier\n";
 
@@ -124,6 +155,7 @@ QAction* Item(const QMenu& menu, const QString& text) {
 } // namespace pulmetra
 
 Q_DECLARE_METATYPE(pulmetra::Failure)
+Q_DECLARE_METATYPE(pulmetra::ReportFormat)
 
 namespace pulmetra {
 
@@ -131,12 +163,13 @@ class ReportSaverTest : public QObject {
     Q_OBJECT
 
 private:
-    std::int64_t FNow = 13'000'000'000'000;
+    static constexpr std::int64_t kStart = 13'000'000'000'000;
+    std::int64_t FNow = kStart;
     std::unique_ptr<TMainForm> FForm;
     std::unique_ptr<QTemporaryDir> FFolder;
     // What the dialog is asked and answers, and what the message box shows.
-    QStringList FSuggested;
-    QString FAnswer;
+    QList<SaveChoice> FSuggested;
+    std::optional<SaveChoice> FAnswer;
     QStringList FErrors;
 
     TReportSaver& Saver() const { return *FForm->mmStat->findChild<TReportSaver*>(); }
@@ -177,14 +210,15 @@ private:
 
 private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
     void init() {
+        FNow = kStart;
         FForm = std::make_unique<TMainForm>([this] { return FNow; }, "\u066b");
         FFolder = std::make_unique<QTemporaryDir>();
         QVERIFY(FFolder->isValid());
         FSuggested.clear();
         FErrors.clear();
-        FAnswer = InFolder(QStringLiteral("reports.txt"));
+        FAnswer = SaveChoice{InFolder(QStringLiteral("reports.txt")), ReportFormat::Text};
         Saver().SetEnvironment({
-            [this](QWidget*, const QString& suggested) {
+            [this](QWidget*, const SaveChoice& suggested) {
                 FSuggested << suggested;
                 return FAnswer;
             },
@@ -231,8 +265,9 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
         const QString before = FForm->mmStat->toPlainText();
         PressCtrlS();
         QCOMPARE(FSuggested.size(), 1);
-        QCOMPARE(QFileInfo(FSuggested.constFirst()).fileName(),
+        QCOMPARE(QFileInfo(FSuggested.constFirst().path).fileName(),
                  QStringLiteral("pulmetra-reports-2012-03-14.txt"));
+        QCOMPARE(FSuggested.constFirst().format, ReportFormat::Text);
         QCOMPARE(FErrors, QStringList());
         QCOMPARE(Contents(InFolder(QStringLiteral("reports.txt"))), kReportFile);
         QCOMPARE(Entries(FFolder->path()), QStringList({QStringLiteral("reports.txt")}));
@@ -246,19 +281,90 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
         FForm->tmTimerTimer();
         PressCtrlS();
         QCOMPARE(FSuggested.size(), 2);
-        QCOMPARE(QFileInfo(FSuggested.at(1)).absolutePath(),
+        QCOMPARE(QFileInfo(FSuggested.at(1).path).absolutePath(),
                  QFileInfo(FFolder->path()).absoluteFilePath());
         QCOMPARE(Contents(InFolder(QStringLiteral("reports.txt"))),
                  kReportFile + "\nSingle stroke sample, ignoring.\n");
     }
 
+    void savesInTheChosenFormat_data() {
+        QTest::addColumn<ReportFormat>("format");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("contents");
+
+        QTest::addRow("text") << ReportFormat::Text << QStringLiteral("txt") << kReportFile;
+        QTest::addRow("csv") << ReportFormat::Csv << QStringLiteral("csv") << kCsvFile;
+        QTest::addRow("json lines") << ReportFormat::Json << QStringLiteral("jsonl") << kJsonFile;
+    }
+
+    void savesInTheChosenFormat() {
+        QFETCH(ReportFormat, format);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contents);
+
+        // The file's name does not decide the format: the chosen type does.
+        FAnswer = SaveChoice{InFolder(QStringLiteral("reports")), format};
+        PressCtrlS();
+        QCOMPARE(FErrors, QStringList());
+        QCOMPARE(Contents(InFolder(QStringLiteral("reports"))), contents);
+        QCOMPARE(Entries(FFolder->path()), QStringList({QStringLiteral("reports")}));
+
+        // The next save suggests the format saved in last, and a name to match.
+        PressCtrlS();
+        QCOMPARE(FSuggested.size(), 2);
+        QCOMPARE(FSuggested.at(1).format, format);
+        QCOMPARE(QFileInfo(FSuggested.at(1).path).fileName(),
+                 QStringLiteral("pulmetra-reports-2012-03-14.") + name);
+    }
+
+    void systemDialogTypeDecidesFormatAndExtension() {
+        // The real dialog, driven as a user would drive it: the file type
+        // combo box, a name typed without an extension, Save.
+        QStringList filters;
+        QStringList names;
+        QTimer::singleShot(0, FForm.get(), [this, &filters, &names] {
+            auto* const dialog = FForm->findChild<QFileDialog*>();
+            auto* const types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* const name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (types == nullptr || name == nullptr) {
+                dialog->reject();
+                return;
+            }
+            filters = dialog->nameFilters();
+            names << name->text();
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Down);
+            names << name->text();
+            QTest::keyClick(types, Qt::Key_Down);
+            names << name->text();
+            name->setText(QStringLiteral("mine"));
+            // Save, as the button does (QFileDialog's own accept() is protected).
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        const std::optional<SaveChoice> chosen = SystemSaveEnvironment().askFileName(
+            FForm.get(),
+            {InFolder(QStringLiteral("pulmetra-reports-2012-03-14.txt")), ReportFormat::Text});
+
+        QCOMPARE(filters, QStringList({QStringLiteral("Text files (*.txt)"),
+                                       QStringLiteral("CSV files (*.csv)"),
+                                       QStringLiteral("JSON Lines files (*.jsonl)")}));
+        QCOMPARE(names, QStringList({QStringLiteral("pulmetra-reports-2012-03-14.txt"),
+                                     QStringLiteral("pulmetra-reports-2012-03-14.csv"),
+                                     QStringLiteral("pulmetra-reports-2012-03-14.jsonl")}));
+        QVERIFY(chosen.has_value());
+        QCOMPARE(chosen->format, ReportFormat::Json);
+        QCOMPARE(QFileInfo(chosen->path).fileName(), QStringLiteral("mine.jsonl"));
+        QCOMPARE(QFileInfo(chosen->path).absolutePath(),
+                 QFileInfo(FFolder->path()).absoluteFilePath());
+    }
+
     void anEmptyAreaSavesAnEmptyFile() {
         FForm = std::make_unique<TMainForm>([this] { return FNow; }, ".");
-        Saver().SetEnvironment({[this](QWidget*, const QString&) { return FAnswer; },
+        Saver().SetEnvironment({[this](QWidget*, const SaveChoice&) { return FAnswer; },
                                 [this](QWidget*, const QString& message) { FErrors << message; },
                                 [] { return QDate(2012, 3, 14); }});
         QVERIFY(Saver().SaveReportsAs());
-        QCOMPARE(Contents(FAnswer), QByteArray());
+        QCOMPARE(Contents(FAnswer->path), QByteArray());
     }
 
     void failuresLoseNothing_data() {
@@ -286,7 +392,7 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
         const QStringList entriesBefore = Entries(FFolder->path());
         const QString before = FForm->mmStat->toPlainText();
         if (failure == Failure::Cancelled) {
-            FAnswer.clear();
+            FAnswer.reset();
         }
 
         std::optional<WithoutPermissionOverride> withoutOverride;
