@@ -5,7 +5,6 @@
 #include "app/CommandLine.h"
 #include "app/OpenTapSources.h"
 #include "app/TapSourceList.h"
-#include "capture/EchoedText.h"
 #include "capture/ExitStatus.h"
 #include "platform/EnvironmentLocale.h"
 #include "platform/LoadableModule.h"
