@@ -7,23 +7,17 @@
 #include "midi/MidiTapSourceKind.h"
 #endif
 
-#include <array>
+#include <vector>
 
 namespace pulmetra {
 
-namespace {
-
-constexpr std::array kKinds = {
-#if PULMETRA_WITH_MIDI
-    &kMidiTapSourceKind,
-#endif
-    static_cast<const TapSourceKind*>(nullptr), // ends the list; not a source
-};
-
-} // namespace
-
 std::span<const TapSourceKind* const> TapSourceKinds() {
-    return std::span(kKinds).first(kKinds.size() - 1);
+    static const std::vector<const TapSourceKind*> kKinds = {
+#if PULMETRA_WITH_MIDI
+        &kMidiTapSourceKind,
+#endif
+    };
+    return kKinds;
 }
 
 } // namespace pulmetra

@@ -70,7 +70,8 @@ QString FromUtf8(std::string_view text) {
 TMainForm::TMainForm(Clock clock, std::string decimalSeparator, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      FClock(std::move(clock)), FDecimalSeparator(std::move(decimalSeparator)) {
+      FClock(std::move(clock)), FDecimalSeparator(std::move(decimalSeparator)),
+      FHistory(FromUtf8(FDecimalSeparator).toStdString()) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Pulmetra"));
     setFont(FormFont(kFormFontPixels));
@@ -233,11 +234,8 @@ void TMainForm::AppendReportLine(std::string_view line) {
     if (FReportLines > 0) {
         cursor.insertBlock();
     }
-    const QString text = FromUtf8(line);
-    cursor.insertText(text);
+    cursor.insertText(FromUtf8(line));
     ++FReportLines;
-    // Saved as the area shows it.
-    FHistory.AddReportLine(text.toStdString());
     // The newest line is in view after each append.
     QScrollBar* scrollBar = mmStat->verticalScrollBar();
     scrollBar->setValue(scrollBar->maximum());

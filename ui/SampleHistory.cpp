@@ -1,28 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/SampleHistory.h"
 
+#include "capture/SampleReport.h"
 #include "export/ReportWriter.h"
-
-#include <utility>
 
 namespace pulmetra {
 
-void TSampleHistory::AddReportLine(std::string line) {
-    FLines.push_back(std::move(line));
-}
-
 void TSampleHistory::SampleFinished(const TickList& ticks,
                                     const std::optional<SampleMeasures>& measures) {
-    FSamples.push_back({ticks.front().FTime, ticks.back().FTime, measures, std::move(FLines)});
-    FLines.clear();
+    FSamples.push_back({ticks.front().FTime, ticks.back().FTime, measures});
 }
 
 std::string TSampleHistory::Written(ReportFormat format) const {
     StringSink sink;
     const auto writer = MakeReportWriter(format, sink);
     std::uint64_t number = 0;
+    std::vector<std::string> lines;
     for (const KeptSample& sample : FSamples) {
-        writer->Write({++number, sample.firstMs, sample.lastMs, sample.measures, sample.lines});
+        // The report's leading empty line, then the report.
+        SampleReportLines(sample.measures, FDecimalSeparator, lines);
+        lines.insert(lines.begin(), std::string());
+        writer->Write({++number, sample.firstMs, sample.lastMs, sample.measures, lines});
     }
     writer->End();
     return sink.TakeText();

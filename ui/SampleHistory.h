@@ -7,18 +7,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pulmetra {
 
 // Every sample the window's engine has finished, kept for Save Reports As…:
-// its numbers and measures, and its report lines as the report area shows
-// them.
+// its first and last tick and its measures. Its report lines are made again
+// from the measures when saved, as the engine made them for the report area.
 class TSampleHistory final : public SampleObserver {
 public:
-    // A line as the report area shows it; it belongs to the next sample to
-    // finish.
-    void AddReportLine(std::string line);
+    // The decimal separator as the report area shows it, in UTF-8.
+    explicit TSampleHistory(std::string decimalSeparator)
+        : FDecimalSeparator(std::move(decimalSeparator)) {}
+
     void SampleFinished(const TickList& ticks,
                         const std::optional<SampleMeasures>& measures) override;
 
@@ -30,11 +32,10 @@ private:
         std::int64_t firstMs = 0;
         std::int64_t lastMs = 0;
         std::optional<SampleMeasures> measures;
-        std::vector<std::string> lines;
     };
 
+    const std::string FDecimalSeparator;
     std::vector<KeptSample> FSamples;
-    std::vector<std::string> FLines; // of the sample being reported
 };
 
 } // namespace pulmetra
