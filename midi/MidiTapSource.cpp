@@ -2,6 +2,7 @@
 #include "midi/MidiTapSource.h"
 
 #include "capture/EchoedText.h"
+#include "midi/JackMidiTapSource.h"
 #include "midi/MidiInputsText.h"
 
 #include <utility>
@@ -44,6 +45,27 @@ MidiSelection SelectionOf(const std::optional<std::string>& value) {
 
 } // namespace
 
+namespace {
+
+std::string NoMatch(const MidiSelection& selection, MidiSystem system) {
+    return "--midi=" + EchoedText(selection.name) + ": no " + MidiSystemName(system) +
+           " MIDI input has that in its name";
+}
+
+TapSourceOpening JackMidiTapSourceOn(std::unique_ptr<JackMidiTapSource> source,
+                                     const MidiSelection& selection) {
+    // A server that does not answer within this is waited for in the
+    // background: nothing can be said of its inputs yet.
+    constexpr std::chrono::milliseconds kJoinLimit{700};
+    if (source->Session().WaitForJoin(kJoinLimit) == JackSessionState::Joined &&
+        selection.mode == MidiSelection::Mode::Named && source->Input().Inputs().empty()) {
+        return {nullptr, NoMatch(selection, MidiSystem::Jack)};
+    }
+    return {std::move(source), {}};
+}
+
+} // namespace
+
 TapSourceOpening MidiTapSourceOn(std::unique_ptr<MidiListener> listener,
                                  const MidiSelection& selection) {
     if (selection.mode == MidiSelection::Mode::Named && listener->Inputs().empty()) {
@@ -51,8 +73,7 @@ TapSourceOpening MidiTapSourceOn(std::unique_ptr<MidiListener> listener,
         if (!listener->System()) {
             return {nullptr, option + ": no MIDI system here (no JACK server, no ALSA sequencer)"};
         }
-        return {nullptr, option + ": no " + MidiSystemName(*listener->System()) +
-                             " MIDI input has that in its name"};
+        return {nullptr, NoMatch(selection, *listener->System())};
     }
     if (selection.mode == MidiSelection::Mode::Off) {
         return {};
@@ -65,7 +86,13 @@ TapSourceOpening OpenMidiTapSource(const std::optional<std::string>& value) {
     if (selection.mode == MidiSelection::Mode::Off) {
         return {};
     }
-    return MidiTapSourceOn(std::make_unique<MidiListener>(selection), selection);
+    const MidiSystemProbe probe = SystemMidiProbe();
+    const std::optional<MidiSystem> system = ChooseMidiSystem(probe);
+    if (system == MidiSystem::Jack) {
+        return JackMidiTapSourceOn(
+            std::make_unique<JackMidiTapSource>(selection, probe.jackServerRunning), selection);
+    }
+    return MidiTapSourceOn(std::make_unique<MidiListener>(selection, system), selection);
 }
 
 } // namespace pulmetra

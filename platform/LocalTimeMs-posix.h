@@ -14,5 +14,6 @@ inline constexpr std::int64_t kUnixEpochSince1601Ms = 11'644'473'600'000;
 
 // LocalTimeMs at a given real-time instant, in the current zone.
 std::int64_t LocalTimeMsAt(const std::timespec& realTime);
+std::int64_t LocalTimeUsAt(const std::timespec& realTime);
 
 } // namespace pulmetra

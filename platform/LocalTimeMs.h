@@ -9,4 +9,8 @@ namespace pulmetra {
 // monotonic: it follows every step of the system clock and of the time zone.
 std::int64_t LocalTimeMs();
 
+// The same clock in microseconds: LocalTimeMs() is LocalTimeUs() / 1000,
+// rounded down. For setting other clocks beside it to better than a ms.
+std::int64_t LocalTimeUs();
+
 } // namespace pulmetra

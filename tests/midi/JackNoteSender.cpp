@@ -11,6 +11,7 @@
 #include "stats/SampleMeasures.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -186,7 +187,9 @@ int main(int argc, char* argv[]) {
         std::fputs("jack-note-sender: cannot set up the output port\n", stderr);
         return 1;
     }
-    if (jack_connect(sender.client, jack_port_name(sender.port), target.c_str()) != 0) {
+    // The receiver may have connected to us first, as Pulmetra does.
+    if (const int connected = jack_connect(sender.client, jack_port_name(sender.port), target.c_str());
+        connected != 0 && connected != EEXIST) {
         std::fprintf(stderr, "jack-note-sender: cannot connect to %s\n", target.c_str());
         jack_client_close(sender.client);
         return 1;

@@ -50,6 +50,9 @@ TEST_P(LocalTimeMsTest, CountsFrom1601InLocalTime) {
     EXPECT_EQ(LocalTimeMsAt({0, 0}), 11'644'473'600'000 + GetParam().offsetMs);
     // Sub-millisecond parts are truncated.
     EXPECT_EQ(LocalTimeMsAt({1, 999'999'999}), 11'644'473'601'999 + GetParam().offsetMs);
+    // The microsecond clock is the same clock, finer.
+    EXPECT_EQ(LocalTimeUsAt({1, 999'999'999}),
+              (11'644'473'601'999 + GetParam().offsetMs) * 1000 + 999);
 }
 
 TEST_P(LocalTimeMsTest, FollowsTheRealTimeClock) {

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace pulmetra {
+
+// Where a frame of a JACK cycle falls in time, and how JACK's microsecond
+// clock sits beside the local wall clock. The server keeps its own clock
+// (jack2 CLOCK_MONOTONIC_RAW, PipeWire CLOCK_MONOTONIC), so the two are only
+// ever related by reading both together.
+
+// One process cycle as the server timed it (jack_get_cycle_times).
+struct JackCycle {
+    std::uint32_t firstFrame = 0; // wraps after 2^32 frames
+    std::uint64_t startUsecs = 0;
+    std::uint64_t nextUsecs = 0; // when the next cycle starts
+    std::uint32_t frames = 0;
+};
+
+// The JACK time of a frame of the cycle: its start plus the frame's share of
+// the cycle's measured length, which follows the sound card's true rate
+// rather than the nominal one. Frame counts wrap; the frame is taken as
+// lying in the cycle.
+constexpr std::uint64_t CycleFrameUsecs(const JackCycle& cycle, std::uint32_t frame) {
+    const std::uint32_t offset = frame - cycle.firstFrame;
+    if (cycle.frames == 0 || cycle.nextUsecs <= cycle.startUsecs) {
+        return cycle.startUsecs;
+    }
+    const std::uint64_t length = cycle.nextUsecs - cycle.startUsecs;
+    return cycle.startUsecs + (length * offset + cycle.frames / 2) / cycle.frames;
+}
+
+// One reading of both clocks: the local clock just before and just after
+// JACK's, in microseconds.
+struct ClockReading {
+    std::int64_t localBeforeUs = 0;
+    std::uint64_t jackUs = 0;
+    std::int64_t localAfterUs = 0;
+};
+
+// JACK microseconds to local milliseconds, from the tightest of a few
+// readings. Read again often: the local clock steps and slews, JACK's does
+// not.
+class JackClockBridge {
+public:
+    // Readings whose local pair is out of order (a step between them) are
+    // passed over; with none left, the bridge stays as it was.
+    void Resync(std::span<const ClockReading> readings);
+    bool Synced() const { return FSynced; }
+
+    std::int64_t LocalUs(std::uint64_t jackUs) const;
+    // Rounded down, as the local millisecond clock itself is.
+    std::int64_t LocalMs(std::uint64_t jackUs) const;
+
+private:
+    std::int64_t FOffsetUs = 0;
+    bool FSynced = false;
+};
+
+} // namespace pulmetra

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <jack/types.h>
+#include <memory>
+#include <thread>
+
+namespace pulmetra {
+
+enum class JackSessionState {
+    Waiting, // no server has answered yet
+    Joined,  // the client runs
+    Lost,    // the server went away; waiting for the next one
+};
+
+// What runs on the session's client: its ports and their callbacks. Called on
+// the session's thread, one call at a time.
+class JackSessionUser {
+public:
+    virtual ~JackSessionUser() = default;
+
+    // On a new client, before it runs: register ports, set the process
+    // callback. False gives this client up.
+    virtual bool Attach(jack_client_t* client) = 0;
+    // Once it runs, and whenever ports come or go: connect, look around.
+    virtual void PortsChanged(jack_client_t* client) = 0;
+    // The client is closed: none of its callbacks runs any more.
+    virtual void Detach() = 0;
+    // After each change of state.
+    virtual void StateChanged(JackSessionState state) = 0;
+};
+
+// Pulmetra's one client of a JACK server, kept by a thread of its own: libjack
+// blocks for as long as a stopped server does not answer, in opening,
+// connecting and closing alike, and none of that may hold up a front end or
+// quitting. The thread joins a server when one is there, notices when it goes,
+// and joins the next one that comes; it looks for one every kRetryInterval
+// meanwhile.
+class JackSession {
+public:
+    static constexpr std::chrono::milliseconds kRetryInterval{250};
+    // How long closing may take before the thread is left to finish on its
+    // own, or with the process.
+    static constexpr std::chrono::milliseconds kCloseLimit{300};
+
+    // serverThere: a cheap look for a server, before libjack is asked.
+    JackSession(std::shared_ptr<JackSessionUser> user, std::function<bool()> serverThere);
+    ~JackSession();
+
+    JackSession(const JackSession&) = delete;
+    JackSession& operator=(const JackSession&) = delete;
+
+    // Waits up to limit for the first server to be joined.
+    JackSessionState WaitForJoin(std::chrono::milliseconds limit) const;
+    JackSessionState State() const;
+
+    // The keeper's state, which libjack's callbacks see too.
+    struct Shared;
+
+private:
+    static void Keep(const std::shared_ptr<Shared>& shared);
+
+    std::shared_ptr<Shared> FShared;
+    std::thread FKeeper;
+};
+
+} // namespace pulmetra

@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "midi/JackMidiInput.h"
+
+#include "jack/FrameTimeMap.h"
+#include "midi/MidiInputsText.h"
+
+#include <chrono>
+#include <cstring>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+#include <new>
+#include <span>
+#include <utility>
+
+namespace pulmetra {
+
+namespace {
+
+// Named so that others find it in "Pulmetra"; with --midi=NAME only the
+// inputs named are ours to listen on, and the port is not offered.
+std::string PortName(const MidiSelection& selection) {
+    return selection.mode == MidiSelection::Mode::All ? std::string(kOwnPortName) : "in";
+}
+
+// A list libjack made, freed as libjack wants.
+std::vector<std::string> TakeNames(const char** names) {
+    std::vector<std::string> list;
+    if (names == nullptr) {
+        return list;
+    }
+    for (const char** name = names; *name != nullptr; ++name) {
+        list.emplace_back(*name);
+    }
+    jack_free(static_cast<void*>(names));
+    return list;
+}
+
+std::uint64_t NowNs() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+} // namespace
+
+JackMidiInput::JackMidiInput(MidiSelection selection)
+    : FSelection(std::move(selection)),
+      FTaps(jack_ringbuffer_create(kWaitingTaps * sizeof(std::uint64_t)), &jack_ringbuffer_free) {
+    if (FTaps == nullptr) {
+        throw std::bad_alloc();
+    }
+    // So that the process callback never waits for a page; where memory
+    // cannot be locked it merely may.
+    jack_ringbuffer_mlock(FTaps.get());
+}
+
+bool JackMidiInput::Attach(jack_client_t* client) {
+    jack_port_t* port = jack_port_register(client, PortName(FSelection).c_str(),
+                                           JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (port == nullptr) {
+        return false;
+    }
+    FClient = client;
+    FPort = port;
+    return jack_set_process_callback(client, &JackMidiInput::Process, this) == 0;
+}
+
+void JackMidiInput::PortsChanged(jack_client_t* client) {
+    jack_port_t* const port = FPort;
+    if (port == nullptr) {
+        return;
+    }
+    const char* const ours = jack_port_name(port);
+    for (const std::string& output :
+         TakeNames(jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput))) {
+        if (PortSelected(output, FSelection)) {
+            // EEXIST where they are connected already.
+            jack_connect(client, output.c_str(), ours);
+        }
+    }
+    std::vector<std::string> inputs = TakeNames(jack_port_get_all_connections(client, port));
+    if (FSelection.mode == MidiSelection::Mode::All) {
+        inputs.emplace_back(kOwnPortName);
+    }
+    Publish(std::move(inputs), std::nullopt);
+}
+
+void JackMidiInput::Detach() {
+    FPort = nullptr;
+    FClient = nullptr;
+    Publish({}, std::nullopt);
+}
+
+void JackMidiInput::StateChanged(JackSessionState state) {
+    std::vector<std::string> inputs = Inputs();
+    Publish(std::move(inputs), state);
+}
+
+void JackMidiInput::Publish(std::vector<std::string> inputs,
+                            std::optional<JackSessionState> state) {
+    {
+        const std::scoped_lock lock(FMutex);
+        const bool changed = inputs != FInputs || (state && *state != FState);
+        FInputs = std::move(inputs);
+        if (state) {
+            FState = *state;
+        }
+        if (!changed) {
+            return;
+        }
+    }
+    const std::scoped_lock lock(FHandlerMutex);
+    if (FChangeHandler) {
+        FChangeHandler();
+    }
+}
+
+int JackMidiInput::Process(std::uint32_t frames, void* data) {
+    auto& input = *static_cast<JackMidiInput*>(data);
+    const std::uint64_t began = NowNs();
+    jack_client_t* const client = input.FClient.load(std::memory_order_relaxed);
+    jack_port_t* const port = input.FPort.load(std::memory_order_relaxed);
+    if (client == nullptr || port == nullptr) {
+        return 0;
+    }
+    void* const buffer = jack_port_get_buffer(port, frames);
+    JackCycle cycle{.frames = frames};
+    float periodUsecs = 0;
+    const bool timed = jack_get_cycle_times(client, &cycle.firstFrame, &cycle.startUsecs,
+                                            &cycle.nextUsecs, &periodUsecs) == 0;
+    const std::uint32_t count = jack_midi_get_event_count(buffer);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event{};
+        if (jack_midi_event_get(&event, buffer, i) != 0 ||
+            !input.FFilter.Taps(std::span<const std::uint8_t>(event.buffer, event.size))) {
+            continue;
+        }
+        // Servers without cycle times still map a frame on their own.
+        const std::uint64_t usecs =
+            timed ? CycleFrameUsecs(cycle, cycle.firstFrame + event.time)
+                  : jack_frames_to_time(client, jack_last_frame_time(client) + event.time);
+        if (jack_ringbuffer_write_space(input.FTaps.get()) >= sizeof usecs) {
+            jack_ringbuffer_write(input.FTaps.get(), reinterpret_cast<const char*>(&usecs),
+                                  sizeof usecs);
+        }
+    }
+    const std::uint64_t took = NowNs() - began;
+    input.FCycles.fetch_add(1, std::memory_order_relaxed);
+    input.FTotalNs.fetch_add(took, std::memory_order_relaxed);
+    if (took > input.FMaxNs.load(std::memory_order_relaxed)) {
+        input.FMaxNs.store(took, std::memory_order_relaxed);
+    }
+    return 0;
+}
+
+void JackMidiInput::ReadTaps(std::vector<std::uint64_t>& jackUsecs) {
+    std::uint64_t usecs = 0;
+    while (jack_ringbuffer_read_space(FTaps.get()) >= sizeof usecs) {
+        jack_ringbuffer_read(FTaps.get(), reinterpret_cast<char*>(&usecs), sizeof usecs);
+        jackUsecs.push_back(usecs);
+    }
+}
+
+std::string JackMidiInput::InputsText() const {
+    const std::scoped_lock lock(FMutex);
+    switch (FState) {
+    case JackSessionState::Waiting:
+        return "MIDI: waiting for the JACK server";
+    case JackSessionState::Lost:
+        return "MIDI: the JACK server has gone; waiting for it to come back";
+    case JackSessionState::Joined:
+        break;
+    }
+    return MidiInputsText(FInputs);
+}
+
+std::vector<std::string> JackMidiInput::Inputs() const {
+    const std::scoped_lock lock(FMutex);
+    return FInputs;
+}
+
+JackSessionState JackMidiInput::State() const {
+    const std::scoped_lock lock(FMutex);
+    return FState;
+}
+
+void JackMidiInput::SetChangeHandler(std::function<void()> handler) {
+    const std::scoped_lock lock(FHandlerMutex);
+    FChangeHandler = std::move(handler);
+}
+
+CallbackCost JackMidiInput::Cost() const {
+    return {FCycles.load(), FTotalNs.load(), FMaxNs.load()};
+}
+
+} // namespace pulmetra

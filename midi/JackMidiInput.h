@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "jack/JackSession.h"
+#include "midi/MidiSelection.h"
+#include "midi/MidiTapFilter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <jack/ringbuffer.h>
+#include <jack/types.h>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pulmetra {
+
+// What the process callback costs, from the cycles it has run.
+struct CallbackCost {
+    std::uint64_t cycles = 0;
+    std::uint64_t totalNs = 0;
+    std::uint64_t maxNs = 0;
+};
+
+// MIDI taps on Pulmetra's JACK client: one input port, connected to every
+// MIDI output the selection takes, those that appear later too. Through one
+// port, a message that reaches it by two routes (a program's output
+// connected by hand as well) comes once: JACK keeps one connection per pair.
+// The process callback picks out the taps and stamps each at its own frame,
+// in JACK's microseconds; the stamps go out through a lock-free ring buffer,
+// since the callback may not lock, allocate or call the system.
+class JackMidiInput final : public JackSessionUser {
+public:
+    // Taps that wait unread beyond this are dropped.
+    static constexpr std::size_t kWaitingTaps = 4096;
+
+    explicit JackMidiInput(MidiSelection selection);
+
+    JackMidiInput(const JackMidiInput&) = delete;
+    JackMidiInput& operator=(const JackMidiInput&) = delete;
+
+    bool Attach(jack_client_t* client) override;
+    void PortsChanged(jack_client_t* client) override;
+    void Detach() override;
+    void StateChanged(JackSessionState state) override;
+
+    // One reader: appends the taps stamped since the last call, in order.
+    void ReadTaps(std::vector<std::uint64_t>& jackUsecs);
+
+    // One line for the user: the inputs connected (our own port last), or
+    // what keeps them from being.
+    std::string InputsText() const;
+    std::vector<std::string> Inputs() const;
+    JackSessionState State() const;
+    // Called, on the session's thread, after the inputs or the state change.
+    void SetChangeHandler(std::function<void()> handler);
+
+    CallbackCost Cost() const;
+
+private:
+    static int Process(std::uint32_t frames, void* data);
+    void Publish(std::vector<std::string> inputs, std::optional<JackSessionState> state);
+
+    const MidiSelection FSelection;
+
+    // Set before the client runs and cleared after it stops: read by the
+    // process callback.
+    std::atomic<jack_client_t*> FClient = nullptr;
+    std::atomic<jack_port_t*> FPort = nullptr;
+    // Only the process callback's.
+    MidiTapFilter FFilter;
+    std::unique_ptr<jack_ringbuffer_t, void (*)(jack_ringbuffer_t*)> FTaps;
+    std::atomic<std::uint64_t> FCycles = 0;
+    std::atomic<std::uint64_t> FTotalNs = 0;
+    std::atomic<std::uint64_t> FMaxNs = 0;
+
+    mutable std::mutex FMutex;
+    std::vector<std::string> FInputs;
+    JackSessionState FState = JackSessionState::Waiting;
+
+    // Held while the handler runs, so that once it is replaced the old one is
+    // done; apart from FMutex, so that the handler may ask for InputsText.
+    std::mutex FHandlerMutex;
+    std::function<void()> FChangeHandler;
+};
+
+} // namespace pulmetra

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "midi/JackMidiTapSource.h"
+
+#include "jack/FrameTimeMap.h"
+#include "platform/LocalTimeMs.h"
+
+#include <array>
+#include <deque>
+#include <jack/jack.h>
+#include <utility>
+#include <vector>
+
+namespace pulmetra {
+
+namespace {
+
+// A tap stamped this far ahead is not waited for: the clocks have jumped.
+constexpr std::int64_t kLongestWaitUs = 1'000'000;
+
+// libjack's clock works only once a client has opened.
+void Resync(JackClockBridge& bridge) {
+    constexpr std::size_t kReadings = 3;
+    std::array<ClockReading, kReadings> readings{};
+    for (ClockReading& reading : readings) {
+        reading.localBeforeUs = LocalTimeUs();
+        reading.jackUs = jack_get_time();
+        reading.localAfterUs = LocalTimeUs();
+    }
+    bridge.Resync(readings);
+}
+
+} // namespace
+
+JackMidiTapSource::JackMidiTapSource(MidiSelection selection, std::function<bool()> serverThere)
+    : FInput(std::make_shared<JackMidiInput>(std::move(selection))),
+      FSession(std::make_unique<JackSession>(FInput, std::move(serverThere))),
+      FReader([this](const std::stop_token& stop) { Read(stop); }) {}
+
+JackMidiTapSource::~JackMidiTapSource() {
+    FReader.request_stop();
+    FReader.join();
+    FInput->SetChangeHandler({});
+}
+
+void JackMidiTapSource::Start(TapSink& sink) {
+    FInput->SetChangeHandler([&sink] { sink.InputsChanged(); });
+    const std::scoped_lock lock(FSinkMutex);
+    FSink = &sink;
+}
+
+void JackMidiTapSource::Stop() {
+    FInput->SetChangeHandler({});
+    const std::scoped_lock lock(FSinkMutex);
+    FSink = nullptr;
+}
+
+std::string JackMidiTapSource::InputsText() const {
+    return FInput->InputsText();
+}
+
+void JackMidiTapSource::Read(const std::stop_token& stop) {
+    JackClockBridge bridge;
+    std::vector<std::uint64_t> taken;
+    std::deque<std::uint64_t> waiting;
+    auto nextResync = std::chrono::steady_clock::now();
+    std::unique_lock lock(FReadMutex);
+    while (!stop.stop_requested()) {
+        FReadWake.wait_for(lock, stop, kReadInterval, [] { return false; });
+        if (FInput->State() == JackSessionState::Joined &&
+            std::chrono::steady_clock::now() >= nextResync) {
+            Resync(bridge);
+            nextResync = std::chrono::steady_clock::now() + kResyncInterval;
+        }
+        if (!bridge.Synced()) {
+            continue;
+        }
+        taken.clear();
+        FInput->ReadTaps(taken);
+        waiting.insert(waiting.end(), taken.begin(), taken.end());
+        const std::int64_t now = LocalTimeUs();
+        const std::scoped_lock sinkLock(FSinkMutex);
+        while (!waiting.empty()) {
+            const std::int64_t due = bridge.LocalUs(waiting.front());
+            if (due > now && due <= now + kLongestWaitUs) {
+                break;
+            }
+            if (FSink != nullptr) {
+                FSink->Tap(bridge.LocalMs(waiting.front()));
+            }
+            waiting.pop_front();
+        }
+    }
+}
+
+} // namespace pulmetra
