@@ -3,10 +3,19 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <system_error>
 #include <unistd.h>
 
 namespace pulmetra {
+
+namespace {
+
+// Stands for a change of inputs: no tap is taken 292 million years before
+// 1601.
+constexpr std::int64_t kInputsChanged = std::numeric_limits<std::int64_t>::min();
+
+} // namespace
 
 TapPipe::TapPipe() {
     int fds[2];
@@ -22,6 +31,10 @@ TapPipe::~TapPipe() {
     close(FWriteFd);
 }
 
+void TapPipe::PushInputsChanged() const {
+    Push(kInputsChanged);
+}
+
 void TapPipe::Push(std::int64_t pressTime) const {
     // Writes this small to a pipe are whole or nothing, so the reader never
     // sees a torn time stamp.
@@ -31,16 +44,20 @@ void TapPipe::Push(std::int64_t pressTime) const {
     } while (written < 0 && errno == EINTR);
 }
 
-std::vector<std::int64_t> TapPipe::Take() const {
-    std::vector<std::int64_t> times;
+TapPipe::Taken TapPipe::Take() const {
+    Taken taken;
     std::int64_t buffer[64];
     ssize_t count = 0;
     while ((count = read(FReadFd, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)) {
         for (ssize_t i = 0; i < count / static_cast<ssize_t>(sizeof(std::int64_t)); ++i) {
-            times.push_back(buffer[i]);
+            if (buffer[i] == kInputsChanged) {
+                taken.inputsChanged = true;
+            } else {
+                taken.pressTimes.push_back(buffer[i]);
+            }
         }
     }
-    return times;
+    return taken;
 }
 
 } // namespace pulmetra

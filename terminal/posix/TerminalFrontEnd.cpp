@@ -32,7 +32,7 @@ public:
     explicit PipeTapSink(const TapPipe& pipe) : FPipe(pipe) {}
 
     void Tap(std::int64_t pressTime) override { FPipe.Push(pressTime); }
-    void InputsChanged() override {}
+    void InputsChanged() override { FPipe.PushInputsChanged(); }
 
 private:
     const TapPipe& FPipe;
@@ -57,7 +57,7 @@ LoopEnd RunOnTerminal(Clock clock, PollSource& polls, TapSourceSet* sources = nu
         sourceRun.emplace(*sources, sink.emplace(taps.emplace()));
     }
     return TerminalLoop(StandardInput(), session, screen, output, mode, signals, polls,
-                        taps ? &*taps : nullptr)
+                        taps ? &*taps : nullptr, sources)
         .Run();
 }
 

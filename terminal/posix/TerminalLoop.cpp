@@ -49,9 +49,10 @@ void StopProcess() {
 
 TerminalLoop::TerminalLoop(int inputFd, TerminalSession& session, TerminalScreen& screen,
                            const DescriptorOutput& output, TerminalModeGuard& mode,
-                           SignalPipe& signals, PollSource& polls, const TapPipe* taps)
+                           SignalPipe& signals, PollSource& polls, const TapPipe* taps,
+                           const TapSourceSet* sources)
     : FInputFd(inputFd), FSession(session), FScreen(screen), FOutput(output), FMode(mode),
-      FSignals(signals), FPolls(polls), FTaps(taps) {}
+      FSignals(signals), FPolls(polls), FTaps(taps), FSources(sources) {}
 
 LoopEnd TerminalLoop::Run() {
     FSession.Start();
@@ -128,7 +129,16 @@ void TerminalLoop::RunDuePolls() {
 }
 
 void TerminalLoop::TakeTaps() {
-    for (const std::int64_t pressTime : FTaps->Take()) {
+    const TapPipe::Taken taken = FTaps->Take();
+    // What the sources listen on now, as a line of its own: an input
+    // plugged in, a server gone or back.
+    if (taken.inputsChanged && FSources != nullptr) {
+        if (const std::string inputs = FSources->InputsText(); !inputs.empty()) {
+            FScreen.PrintNotice(inputs);
+            FScreen.Redraw();
+        }
+    }
+    for (const std::int64_t pressTime : taken.pressTimes) {
         FSession.Tick(pressTime);
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "sources/TapSourceSet.h"
 #include "terminal/KeyDecoder.h"
 #include "terminal/TerminalScreen.h"
 #include "terminal/TerminalSession.h"
@@ -23,13 +24,14 @@ struct LoopEnd {
 };
 
 // Waits on the keys, the signals, the poll source and the taps of other
-// threads at once, so that no key waits for a poll nor a poll for a key, and
+// threads (sources) at once, so that no key waits for a poll nor a poll for a key, and
 // hands each to the session.
 class TerminalLoop {
 public:
     TerminalLoop(int inputFd, TerminalSession& session, TerminalScreen& screen,
                  const DescriptorOutput& output, TerminalModeGuard& mode, SignalPipe& signals,
-                 PollSource& polls, const TapPipe* taps = nullptr);
+                 PollSource& polls, const TapPipe* taps = nullptr,
+                 const TapSourceSet* sources = nullptr);
 
     LoopEnd Run();
 
@@ -51,6 +53,7 @@ private:
     SignalPipe& FSignals;
     PollSource& FPolls;
     const TapPipe* FTaps;
+    const TapSourceSet* FSources;
     KeyDecoder FKeys;
     std::chrono::steady_clock::time_point FEscapeDeadline;
 };

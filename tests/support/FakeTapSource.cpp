@@ -9,10 +9,18 @@ namespace pulmetra {
 void FakeTapSource::Start(TapSink& sink) {
     const std::scoped_lock lock(FMutex);
     FSink = &sink;
-    if (!FOnStart.empty()) {
-        FOnStartThread = std::thread([this, &sink, taps = std::exchange(FOnStart, {})] {
+    if (!FOnStart.empty() || FInputsAfterStart) {
+        FOnStartThread = std::thread([this, &sink, taps = std::exchange(FOnStart, {}),
+                                      inputs = std::exchange(FInputsAfterStart, {})] {
             for (const std::int64_t pressTime : taps) {
                 sink.Tap(pressTime);
+            }
+            if (inputs) {
+                {
+                    const std::scoped_lock lock(FMutex);
+                    FInputs = *inputs;
+                }
+                sink.InputsChanged();
             }
         });
     }
@@ -26,9 +34,11 @@ void FakeTapSource::Stop() {
     FSink = nullptr;
 }
 
-void FakeTapSource::SendWhenStarted(std::vector<std::int64_t> pressTimes) {
+void FakeTapSource::SendWhenStarted(std::vector<std::int64_t> pressTimes,
+                                    std::optional<std::string> inputsAfter) {
     const std::scoped_lock lock(FMutex);
     FOnStart = std::move(pressTimes);
+    FInputsAfterStart = std::move(inputsAfter);
 }
 
 std::string FakeTapSource::InputsText() const {

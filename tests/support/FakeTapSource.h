@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -32,8 +33,10 @@ public:
     bool SendFromAnotherThread(const std::vector<std::int64_t>& pressTimes);
     // Names other inputs and tells the sink.
     void ChangeInputs(std::string inputs);
-    // Sends these taps from another thread as soon as a sink starts it.
-    void SendWhenStarted(std::vector<std::int64_t> pressTimes);
+    // Sends these taps from another thread as soon as a sink starts it, and
+    // then, where given, names other inputs.
+    void SendWhenStarted(std::vector<std::int64_t> pressTimes,
+                         std::optional<std::string> inputsAfter = std::nullopt);
 
     bool Started() const;
 
@@ -42,6 +45,7 @@ private:
     TapSink* FSink = nullptr;
     std::string FInputs;
     std::vector<std::int64_t> FOnStart;
+    std::optional<std::string> FInputsAfterStart;
     std::thread FOnStartThread;
 };
 

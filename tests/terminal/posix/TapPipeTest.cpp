@@ -45,13 +45,24 @@ public:
 TEST(TapPipeTest, CarriesTimesFromAnotherThreadInOrderAndWakesTheLoop) {
     const TapPipe pipe;
     EXPECT_FALSE(Readable(pipe.Fd()));
-    EXPECT_EQ(pipe.Take(), Times{});
+    EXPECT_EQ(pipe.Take().pressTimes, Times{});
 
     const Times times{kStart, kStart + 500, kStart + 999, -1, INT64_MAX};
     PushFromAnotherThread(pipe, times);
     EXPECT_TRUE(Readable(pipe.Fd()));
-    EXPECT_EQ(pipe.Take(), times);
+    EXPECT_EQ(pipe.Take().pressTimes, times);
     EXPECT_FALSE(Readable(pipe.Fd()));
+}
+
+TEST(TapPipeTest, CarriesAChangeOfInputsBesideTheTaps) {
+    const TapPipe pipe;
+    pipe.Push(kStart);
+    pipe.PushInputsChanged();
+    pipe.Push(INT64_MIN + 1);
+    const TapPipe::Taken taken = pipe.Take();
+    EXPECT_EQ(taken.pressTimes, (Times{kStart, INT64_MIN + 1}));
+    EXPECT_TRUE(taken.inputsChanged);
+    EXPECT_FALSE(pipe.Take().inputsChanged);
 }
 
 TEST(TapPipeTest, ManyTapsBeforeTheLoopLooksAllArrive) {
@@ -61,7 +72,7 @@ TEST(TapPipeTest, ManyTapsBeforeTheLoopLooksAllArrive) {
         times.push_back(kStart + i * 250);
     }
     PushFromAnotherThread(pipe, times);
-    EXPECT_EQ(pipe.Take(), times);
+    EXPECT_EQ(pipe.Take().pressTimes, times);
 }
 
 TEST(TapPipeTest, ALateHandledTapKeepsItsTime) {
@@ -73,7 +84,7 @@ TEST(TapPipeTest, ALateHandledTapKeepsItsTime) {
 
     PushFromAnotherThread(pipe, {kStart, kStart + 500, kStart + 1000});
     now = kStart + 1'900; // the loop was busy meanwhile
-    for (const std::int64_t time : pipe.Take()) {
+    for (const std::int64_t time : pipe.Take().pressTimes) {
         session.Tick(time);
     }
     now = kStart + 3'001;

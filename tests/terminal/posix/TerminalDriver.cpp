@@ -3,7 +3,8 @@
 // engine runs on a simulated clock instead: every byte read from N is one
 // timer poll, 100 ms after the one before, and keys arrive at the time of the
 // last poll; so a test decides exactly when each tick and poll happens. With
-// --source-taps, a tap source taps too, each tap with a time of its own.
+// --source-taps, a tap source taps too, each tap with a time of its own, and
+// with --then-inputs TEXT it then names other inputs.
 #include "capture/TapCapture.h"
 #include "sources/TapSourceSet.h"
 #include "terminal/posix/PollSource.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -60,15 +62,19 @@ std::vector<std::int64_t> TapTimes(std::string_view offsets) {
 } // namespace
 
 int Main(int argc, char* argv[]) {
-    if ((argc == 3 || argc == 5) && std::string_view(argv[1]) == "--poll-fd") {
+    if ((argc == 3 || argc == 5 || argc == 7) && std::string_view(argv[1]) == "--poll-fd") {
         FakeClock clock;
         PipedPolls polls(std::atoi(argv[2]), clock);
         // --source-taps OFFSETS: a tap source that sends taps of those times
         // from a thread of its own once the session starts it.
         TapSourceSet sources;
-        if (argc == 5 && std::string_view(argv[3]) == "--source-taps") {
+        if ((argc == 5 || argc == 7) && std::string_view(argv[3]) == "--source-taps") {
             auto source = std::make_unique<FakeTapSource>("Fake pad");
-            source->SendWhenStarted(TapTimes(argv[4]));
+            std::optional<std::string> inputsAfter;
+            if (argc == 7 && std::string_view(argv[5]) == "--then-inputs") {
+                inputsAfter = argv[6];
+            }
+            source->SendWhenStarted(TapTimes(argv[4]), inputsAfter);
             sources.Add(std::move(source));
         }
         return RunTerminalFrontEnd(clock.Source(), polls, &sources);

@@ -108,6 +108,25 @@ TEST(TerminalPtyTest, KeysTickAndAFinishedSampleReportsAboveTheStatusLine) {
     ExpectModesAsBefore(program);
 }
 
+// A source whose inputs change (a server gone, a pad plugged in) says so on a
+// line of its own above the status line, after the taps it sent before.
+TEST(TerminalPtyTest, ASourceThatChangesItsInputsSaysSo) {
+    PtyProcess program({{TERMINAL_DRIVER, "--poll-fd", "3", "--source-taps", "0", "--then-inputs",
+                         "MIDI: the pad went away"},
+                        Attach::ControllingTerminal,
+                        true,
+                        {}});
+    ASSERT_TRUE(program.WaitUntil([&] {
+        const Lines screen = program.Screen();
+        return screen.size() >= 3 && screen[2] == "MIDI: the pad went away" &&
+               Contains(screen.back(), "Ticks: 1");
+    })) << program.Output();
+    EXPECT_EQ(program.Screen()[0], "Fake pad");
+    EXPECT_EQ(program.Screen()[1], kHint);
+    program.Type("q");
+    ExpectExit(program, 0);
+}
+
 // A tap source's taps reach the session on its own thread with the times the
 // source gave them: the session's clock stands at the start while the four
 // taps, from 1.5 s before it, come in.
