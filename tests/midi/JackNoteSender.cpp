@@ -11,9 +11,9 @@
 #include "stats/SampleMeasures.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -188,7 +188,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     // The receiver may have connected to us first, as Pulmetra does.
-    if (const int connected = jack_connect(sender.client, jack_port_name(sender.port), target.c_str());
+    if (const int connected =
+            jack_connect(sender.client, jack_port_name(sender.port), target.c_str());
         connected != 0 && connected != EEXIST) {
         std::fprintf(stderr, "jack-note-sender: cannot connect to %s\n", target.c_str());
         jack_client_close(sender.client);
