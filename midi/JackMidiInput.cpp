@@ -36,6 +36,18 @@ std::vector<std::string> TakeNames(const char** names) {
     return list;
 }
 
+std::string TextOf(JackSessionState state, const std::vector<std::string>& inputs) {
+    switch (state) {
+    case JackSessionState::Waiting:
+        return "MIDI: waiting for the JACK server";
+    case JackSessionState::Lost:
+        return "MIDI: the JACK server has gone; waiting for it to come back";
+    case JackSessionState::Joined:
+        break;
+    }
+    return MidiInputsText(inputs);
+}
+
 std::uint64_t NowNs() {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                           std::chrono::steady_clock::now().time_since_epoch())
@@ -100,13 +112,14 @@ void JackMidiInput::StateChanged(JackSessionState state) {
 void JackMidiInput::Publish(std::vector<std::string> inputs,
                             std::optional<JackSessionState> state) {
     {
+        // Told only when what the user reads changes.
         const std::scoped_lock lock(FMutex);
-        const bool changed = inputs != FInputs || (state && *state != FState);
+        const std::string before = TextOf(FState, FInputs);
         FInputs = std::move(inputs);
         if (state) {
             FState = *state;
         }
-        if (!changed) {
+        if (TextOf(FState, FInputs) == before) {
             return;
         }
     }
@@ -164,15 +177,7 @@ void JackMidiInput::ReadTaps(std::vector<std::uint64_t>& jackUsecs) {
 
 std::string JackMidiInput::InputsText() const {
     const std::scoped_lock lock(FMutex);
-    switch (FState) {
-    case JackSessionState::Waiting:
-        return "MIDI: waiting for the JACK server";
-    case JackSessionState::Lost:
-        return "MIDI: the JACK server has gone; waiting for it to come back";
-    case JackSessionState::Joined:
-        break;
-    }
-    return MidiInputsText(FInputs);
+    return TextOf(FState, FInputs);
 }
 
 std::vector<std::string> JackMidiInput::Inputs() const {
