@@ -55,10 +55,12 @@ std::string NoMatch(const MidiSelection& selection, MidiSystem system) {
 TapSourceOpening JackMidiTapSourceOn(std::unique_ptr<JackMidiTapSource> source,
                                      const MidiSelection& selection) {
     // A server that does not answer within this is waited for in the
-    // background: nothing can be said of its inputs yet.
-    constexpr std::chrono::milliseconds kJoinLimit{700};
-    if (source->Session().WaitForJoin(kJoinLimit) == JackSessionState::Joined &&
-        selection.mode == MidiSelection::Mode::Named && source->Input().Inputs().empty()) {
+    // background: the front end starts, and says so. Named inputs get longer,
+    // since whether they exist decides whether the program runs at all.
+    const bool named = selection.mode == MidiSelection::Mode::Named;
+    const std::chrono::milliseconds joinLimit(named ? 800 : 300);
+    if (source->Session().WaitForJoin(joinLimit) == JackSessionState::Joined && named &&
+        source->Input().Inputs().empty()) {
         return {nullptr, NoMatch(selection, MidiSystem::Jack)};
     }
     return {std::move(source), {}};

@@ -88,7 +88,7 @@ done
 
 # --- By default: every input, and a port of its own.
 start "$out/terminal.log" --terminal
-grep -q 'MIDI input: Pulmetra' "$out/terminal.log" ||
+wait_for 10 grep -q 'MIDI input: Pulmetra' "$out/terminal.log" ||
     fail "no line naming the MIDI input Pulmetra"
 wait_for 10 own_port || fail "no port Pulmetra:Pulmetra"
 
@@ -128,7 +128,7 @@ jack_midiseq pulmetra-seq 12000 0 60 1000 >"$out/seq.log" 2>&1 &
 seq=$!
 wait_for 10 sh -c 'jack_lsp | grep -qx "pulmetra-seq:out"' || fail "jack_midiseq did not start"
 start "$out/named.log" --midi=SEQ:OUT --terminal
-grep -q 'MIDI input: pulmetra-seq:out' "$out/named.log" || fail "--midi=SEQ:OUT: no line naming it"
+wait_for 10 grep -q 'MIDI input: pulmetra-seq:out' "$out/named.log" || fail "--midi=SEQ:OUT: no line naming it"
 wait_for 10 grep -q 'Ticks: 3' "$out/named.log" || fail "--midi=SEQ:OUT: no taps from the sequencer"
 own_port && fail "--midi=SEQ:OUT offers a port of its own"
 quit
