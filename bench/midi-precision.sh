@@ -1,54 +1,67 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Tap precision from MIDI: a JACK server with the dummy back end, the real
-# program in a terminal (pulmetra --terminal on a pseudo-terminal), and
-# jack-note-sender playing 32 Note Ons exactly 24000 frames (500 ms at
-# 48 kHz) apart into its port "Pulmetra", RUNS times over. Prints, for each
-# run, the report's tempo and linear deviation beside the same figures for
-# the wall-clock times at which the server ran the cycles that carried the
-# notes, as the sender saw them: the dummy back end keeps time only as well
-# as the machine lets it sleep. Goal: "Estimated BPM: 120.00" and a linear
-# deviation of at most 1 ms in every run.
+# Tap precision from MIDI against the notes as they were sent: a JACK server
+# with the dummy back end, the real program in a terminal (pulmetra
+# --terminal on a pseudo-terminal), and jack-note-sender playing 32 Note Ons
+# exactly 24,000 frames (500 ms at 48 kHz) apart into its port "Pulmetra":
+# 120.00 BPM with no deviation is the truth. RUNS runs at each period, on a
+# quiet machine and with two busy loops (yes >/dev/null) holding the cores.
+# None of the default periods (256, 1,024 and 2,048 frames) divides the
+# 24,000 frames between notes, so each note sits elsewhere in its cycle; a
+# program that stamps a note when its cycle runs is off by up to a period.
+# The server's xruns during each run are shown beside it: a cycle the
+# dummy back end runs late drops its notes or moves them.
 #
-# Usage: bench/midi-precision.sh [-r RUNS] [-p FRAMES] [-n] [-b] [BUILD_DIR]
-#   -p  the server's period, default 480 frames (10 ms). RtMidi hands a JACK
-#       event over when its cycle runs, not at its own frame: a period that
-#       divides the 24000 frames between notes puts every note at the same
-#       place in its cycle; any other adds up to one period of jitter. The
-#       dummy back end restarts its time line after a cycle it ran late, so
-#       short periods (64 frames) slip behind the wall clock on a busy
-#       machine.
-#   -n  run the server without real-time scheduling
-#   -b  two busy loops (yes >/dev/null) hold both cores meanwhile
-#   BUILD_DIR (default: build) holds pulmetra and tests/midi/jack-note-sender
+# Beside the runs, jack-callback-cost runs the program's own MIDI input on
+# the same server, connected to the same notes, and reports what its process
+# callback costs.
+#
+# Goal: in every run without an xrun the report reads "Estimated BPM:
+# 120.00" with 32 ticks, and its linear and square deviations are each at
+# most 1 ms; the callback's mean and longest run stay under 1 % of the
+# period. The first cycle after joining, which touches JACK's buffers and the
+# ring first, is shown apart and not judged.
+#
+# Usage: bench/midi-precision.sh [-r RUNS] [-p PERIODS] [-l LOADS] [-n] [BUILD_DIR]
+#   RUNS per period and load (default 10); PERIODS comma-separated frames
+#   (default 256,1024,2048); LOADS comma-separated busy-loop counts
+#   (default 0,2); -n runs the server without real-time scheduling.
+#   BUILD_DIR (default: build) holds pulmetra, tests/midi/jack-note-sender
+#   and bench/jack-callback-cost; PULMETRA=path measures another program
+#   (a saved build, say) with the same sender.
+# Prints one line per run, then a verdict; exits 0 when the goal is met, 1
+# when it is missed (with MISSED) or the set-up fails, 2 on a usage error.
+# About 20 s a run: 20 minutes with the defaults.
 set -eu
 
 runs=10
-period=480
+periods=256,1024,2048
+loads=0,2
 realtime=yes
-busy=0
-while getopts r:p:nb option; do
+usage() {
+    echo "usage: $0 [-r RUNS] [-p PERIODS] [-l LOADS] [-n] [BUILD_DIR]" >&2
+    exit 2
+}
+while getopts r:p:l:n option; do
     case $option in
     r) runs=$OPTARG ;;
-    p) period=$OPTARG ;;
+    p) periods=$OPTARG ;;
+    l) loads=$OPTARG ;;
     n) realtime=no ;;
-    b) busy=2 ;;
-    *)
-        echo "usage: $0 [-r RUNS] [-p FRAMES] [-n] [-b] [BUILD_DIR]" >&2
-        exit 2
-        ;;
+    *) usage ;;
     esac
 done
 shift $((OPTIND - 1))
 build=${1:-build}
-pulmetra=$build/pulmetra
+pulmetra=${PULMETRA:-$build/pulmetra}
 sender=$build/tests/midi/jack-note-sender
+cost=$build/bench/jack-callback-cost
 notes=32
 interval_ms=500
 
-for file in "$pulmetra" "$sender"; do
+for file in "$pulmetra" "$sender" "$cost"; do
     [ -x "$file" ] || {
-        echo "$0: $file is missing; build the targets pulmetra and jack-note-sender" >&2
+        echo "$0: $file is missing; build pulmetra, jack-note-sender and jack-callback-cost" >&2
         exit 2
     }
 done
@@ -62,10 +75,18 @@ done
 work=$(mktemp -d)
 jackd_pid=""
 app_pid=""
+cost_pid=""
 busy_pids=""
+stop_busy() {
+    for pid in $busy_pids; do
+        kill "$pid" 2>/dev/null || true
+    done
+    busy_pids=""
+}
 cleanup() {
-    exec 3>&- 2>/dev/null || true
-    for pid in $busy_pids $app_pid $jackd_pid; do
+    exec 3>&- 4>&- 2>/dev/null || true
+    stop_busy
+    for pid in $cost_pid $app_pid $jackd_pid; do
         kill "$pid" 2>/dev/null || true
     done
     wait 2>/dev/null || true
@@ -88,63 +109,97 @@ JACK_DEFAULT_SERVER="pulmetra-bench-$$"
 export JACK_DEFAULT_SERVER JACK_NO_AUDIO_RESERVATION=1 LC_ALL=C
 rt_option=""
 [ "$realtime" = yes ] || rt_option=--no-realtime
-# shellcheck disable=SC2086 # an empty option is no option
-jackd $rt_option -d dummy -r 48000 -p "$period" >"$work/jackd.log" 2>&1 &
-jackd_pid=$!
-jack_wait --wait --timeout 10 >/dev/null 2>&1 || fail "jackd did not start"
-
-mkfifo "$work/keys"
-script -qfec "$pulmetra --terminal" "$work/terminal.log" <"$work/keys" >/dev/null 2>&1 &
-app_pid=$!
-exec 3>"$work/keys"
-wait_for 10 sh -c 'jack_lsp | grep -qx "Pulmetra:Pulmetra"' || fail "no port Pulmetra:Pulmetra"
-
-i=0
-while [ "$i" -lt "$busy" ]; do
-    yes >/dev/null &
-    busy_pids="$busy_pids $!"
-    i=$((i + 1))
-done
 
 # last NAME: the number after "NAME: " in the last report
 last() {
     tr -d '\r' <"$work/terminal.log" | sed -n "s/^$1: \(-\{0,1\}[0-9.]*\).*/\1/p" | tail -n 1
 }
-reports() { grep -c '^Finished sample:' "$work/terminal.log" || true; }
 
 : >"$work/results"
-run=1
-while [ "$run" -le "$runs" ]; do
-    "$sender" --to Pulmetra:Pulmetra --count "$notes" --interval-ms "$interval_ms" \
-        >"$work/sender.log" 2>&1 || fail "the sender failed"
-    # The sample ends in the first poll 2 s after the last tap.
-    wait_for 10 sh -c "[ \"\$(grep -c '^Finished sample:' '$work/terminal.log')\" -ge $run ]" ||
-        fail "run $run: no report"
-    sent=$(sed -n 's/.*as the server ran them: BPM \([0-9.]*\), linear deviation \([0-9]*\) ms, worst \([0-9.]*\) ms off the beat, \([0-9]*\) late, \([0-9]*\) xruns.*/\1 \2 \3 \4 \5/p' \
-        "$work/sender.log")
-    [ -n "$sent" ] || fail "run $run: the sender said: $(cat "$work/sender.log")"
-    echo "$run $(last 'Tick count') $(last 'Estimated BPM') $(last 'Average linear deviation') $sent" \
-        >>"$work/results"
-    run=$((run + 1))
+: >"$work/costs"
+for period in $(echo "$periods" | tr ',' ' '); do
+    # shellcheck disable=SC2086 # an empty option is no option
+    jackd $rt_option -d dummy -r 48000 -p "$period" >"$work/jackd.log" 2>&1 &
+    jackd_pid=$!
+    jack_wait --wait --timeout 10 >/dev/null 2>&1 || fail "jackd did not start"
+
+    rm -f "$work/keys" "$work/cost-input"
+    mkfifo "$work/keys" "$work/cost-input"
+    script -qfec "$pulmetra --terminal" "$work/terminal.log" <"$work/keys" >/dev/null 2>&1 &
+    app_pid=$!
+    exec 3>"$work/keys"
+    wait_for 10 sh -c 'jack_lsp | grep -qx "Pulmetra:Pulmetra"' || fail "no port Pulmetra:Pulmetra"
+    "$cost" <"$work/cost-input" >"$work/cost.log" 2>&1 &
+    cost_pid=$!
+    exec 4>"$work/cost-input"
+
+    reports=0
+    for load in $(echo "$loads" | tr ',' ' '); do
+        i=0
+        while [ "$i" -lt "$load" ]; do
+            yes >/dev/null &
+            busy_pids="$busy_pids $!"
+            i=$((i + 1))
+        done
+        run=1
+        while [ "$run" -le "$runs" ]; do
+            "$sender" --to Pulmetra:Pulmetra --count "$notes" --interval-ms "$interval_ms" \
+                >"$work/sender.log" 2>&1 || fail "the sender failed"
+            reports=$((reports + 1))
+            # The sample ends in the first poll 2 s after the last tap.
+            wait_for 10 sh -c "[ \"\$(grep -c '^Finished sample:' '$work/terminal.log')\" -ge $reports ]" ||
+                fail "period $period, run $run: no report"
+            xruns=$(sed -n 's/.* \([0-9]*\) xruns.*/\1/p' "$work/sender.log")
+            [ -n "$xruns" ] || fail "period $period, run $run: the sender said: $(cat "$work/sender.log")"
+            echo "$period $load $run $(last 'Tick count') $(last 'Estimated BPM')" \
+                "$(last 'Average linear deviation') $(last 'Average square deviation') $xruns" \
+                >>"$work/results"
+            run=$((run + 1))
+        done
+        stop_busy
+    done
+
+    exec 4>&-
+    wait "$cost_pid" || fail "jack-callback-cost failed"
+    cost_pid=""
+    echo "$period $(cat "$work/cost.log")" >>"$work/costs"
+    printf q >&3
+    exec 3>&-
+    wait "$app_pid" || true
+    app_pid=""
+    kill "$jackd_pid"
+    wait "$jackd_pid" 2>/dev/null || true
+    jackd_pid=""
+    rm -f "$work/terminal.log"
 done
 
-echo "$notes notes ${interval_ms} ms apart (120.00 BPM), JACK dummy at 48 kHz, period $period" \
-    "frames, real-time: $realtime, busy loops: $busy"
-echo "| run | ticks | report BPM | report linear dev. | server cycles BPM | cycles linear dev. | cycles worst off the beat | xruns |"
+echo "$notes notes ${interval_ms} ms apart (120.00 BPM, 0 ms: the truth), JACK dummy at 48 kHz," \
+    "real-time: $realtime; program: $pulmetra"
+echo "| period (frames) | busy loops | run | ticks | report BPM | linear dev. | square dev. | xruns |"
 echo "|---|---|---|---|---|---|---|---|"
-awk '{ printf "| %d | %s | %s | %s ms | %s | %s ms | %s ms | %s |\n", $1, $2, $3, $4, $5, $6, $7, $9 }' \
+awk '{ printf "| %s | %s | %s | %s | %s | %s ms | %s ms | %s |\n", $1, $2, $3, $4, $5, $6, $7, $8 }' \
     "$work/results"
-# The goal as stated; then the runs whose cycles kept the beat, where only
-# the program can miss it; then the program against the cycles in every run.
-awk -v runs="$runs" -v notes="$notes" '
-    $2 == notes && $3 == "120.00" && $4 <= 1 { met++ }
-    $5 == "120.00" && $6 <= 1 { even++; if ($2 == notes && $3 == "120.00" && $4 <= 1) even_met++ }
-    { d = $3 - $5; if ($2 == notes && d * d <= 0.01 * 0.01 + 1e-9 && $4 <= $6 + 1) faithful++ }
+echo
+echo "| period (frames) | period (us) | callback cycles | mean (us) | first cycle (us) | longest after it (us) | longest / period |"
+echo "|---|---|---|---|---|---|---|"
+awk '{ us = $1 * 1000000 / 48000
+       printf "| %s | %.0f | %s | %s | %s | %s | %.3f %% |\n", $1, us, $3, $5, $7, $9, $9 / us * 100 }' \
+    "$work/costs"
+echo
+awk -v notes="$notes" -v costs="$work/costs" '
+    { clean = ($8 == 0) }
+    clean { counted++; if ($4 == notes && $5 == "120.00" && $6 <= 1 && $7 <= 1) met++ }
+    { all++; if ($4 == notes && $5 == "120.00" && $6 <= 1 && $7 <= 1) metAll++ }
     END {
-        printf "Goal (%d ticks, Estimated BPM: 120.00, linear deviation <= 1 ms): %d of %d runs\n",
-            notes, met, runs
-        printf "Runs whose server cycles kept the beat: %d; goal met in %d of them\n", even, even_met
-        printf "Report within 0.01 BPM and 1 ms of the cycles that carried the notes: %d of %d runs\n",
-            faithful, runs
-        exit (faithful == runs && even_met == even) ? 0 : 1
+        while ((getline line < costs) > 0) {
+            split(line, f, " ")
+            if (f[9] >= f[1] * 1000000 / 48000 / 100 || f[5] >= f[1] * 1000000 / 48000 / 100) slow++
+        }
+        printf "Runs without an xrun: %d of %d; goal (%d ticks, 120.00 BPM, linear and square deviation <= 1 ms) met in %d of them\n",
+            counted, all, notes, met
+        printf "All runs, xruns or not: goal met in %d of %d\n", metAll, all
+        printf "Callback mean and longest run after the first cycle under 1 %% of the period: %s\n", slow ? "no" : "yes"
+        if (met == counted && counted > 0 && !slow) { print "Goal met"; exit 0 }
+        print "MISSED"
+        exit 1
     }' "$work/results"

@@ -159,9 +159,10 @@ int JackMidiInput::Process(std::uint32_t frames, void* data) {
         }
     }
     const std::uint64_t took = NowNs() - began;
-    input.FCycles.fetch_add(1, std::memory_order_relaxed);
     input.FTotalNs.fetch_add(took, std::memory_order_relaxed);
-    if (took > input.FMaxNs.load(std::memory_order_relaxed)) {
+    if (input.FCycles.fetch_add(1, std::memory_order_relaxed) == 0) {
+        input.FFirstNs.store(took, std::memory_order_relaxed);
+    } else if (took > input.FMaxNs.load(std::memory_order_relaxed)) {
         input.FMaxNs.store(took, std::memory_order_relaxed);
     }
     return 0;
@@ -196,7 +197,7 @@ void JackMidiInput::SetChangeHandler(std::function<void()> handler) {
 }
 
 CallbackCost JackMidiInput::Cost() const {
-    return {FCycles.load(), FTotalNs.load(), FMaxNs.load()};
+    return {FCycles.load(), FTotalNs.load(), FFirstNs.load(), FMaxNs.load()};
 }
 
 } // namespace pulmetra

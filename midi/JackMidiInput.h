@@ -18,11 +18,13 @@
 
 namespace pulmetra {
 
-// What the process callback costs, from the cycles it has run.
+// What the process callback costs, from the cycles it has run. The first
+// cycle after joining a server apart: it touches JACK's buffers first.
 struct CallbackCost {
     std::uint64_t cycles = 0;
     std::uint64_t totalNs = 0;
-    std::uint64_t maxNs = 0;
+    std::uint64_t firstNs = 0;
+    std::uint64_t maxNs = 0; // the longest after the first
 };
 
 // MIDI taps on Pulmetra's JACK client: one input port, connected to every
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<jack_ringbuffer_t, void (*)(jack_ringbuffer_t*)> FTaps;
     std::atomic<std::uint64_t> FCycles = 0;
     std::atomic<std::uint64_t> FTotalNs = 0;
+    std::atomic<std::uint64_t> FFirstNs = 0;
     std::atomic<std::uint64_t> FMaxNs = 0;
 
     mutable std::mutex FMutex;
