@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "midi/MidiListener.h"
 
+#include "midi/AlsaMessages.h"
 #include "midi/MidiTapFilter.h"
 #include "platform/LocalTimeMs.h"
 
@@ -69,16 +70,13 @@ MidiListener::MidiListener(MidiSelection selection, std::optional<MidiSystem> sy
     if (!FSystem) {
         return;
     }
+    QuietAlsaMessages();
     try {
         // First, so that it gets the client name as it is.
         if (FSelection.mode == MidiSelection::Mode::All) {
             OpenOwnPort();
         }
-        // In JACK every client is a node that each cycle waits for: the own
-        // port's client looks at the port list too.
-        if (!(FOwnPort && *FSystem == MidiSystem::Jack)) {
-            FScanner = OpenClient(*FSystem);
-        }
+        FScanner = OpenClient(*FSystem);
     } catch (const RtMidiError&) {
         FOwnPort.reset();
         return;
@@ -177,8 +175,7 @@ bool MidiListener::Rescan() {
     for (const auto& port : FPorts) {
         open.push_back(port->name);
     }
-    RtMidiIn& scanner = FScanner ? *FScanner : *FOwnPort->client;
-    const PortChanges changes = ComparePorts(PortNames(scanner), open, FSelection);
+    const PortChanges changes = ComparePorts(PortNames(*FScanner), open, FSelection);
     bool changed = false;
     for (const std::string& name : changes.closed) {
         std::erase_if(FPorts, [&](const auto& port) { return port->name == name; });

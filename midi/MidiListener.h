@@ -22,7 +22,8 @@ class RtMidiIn;
 
 namespace pulmetra {
 
-// Listens for taps on MIDI inputs through RtMidi: the inputs the selection
+// Listens for taps on MIDI inputs through RtMidi, where JACK is not there
+// (JACK has Pulmetra's own client, JackMidiInput): the inputs the selection
 // names that exist now, those that appear later (the port list is looked at
 // every second), and, unless a name was asked for, an input port of its own
 // that other software connects to. Each tap is stamped on the local
@@ -74,7 +75,6 @@ private:
     const std::optional<MidiSystem> FSystem;
 
     // Used only by the thread that rescans (the constructor, then Watch).
-    // None where the own port's client reads the port list.
     std::unique_ptr<RtMidiIn> FScanner;
     std::vector<std::unique_ptr<Input>> FPorts;
     std::unique_ptr<Input> FOwnPort;

@@ -110,13 +110,19 @@ while :; do
         { attempt=$((attempt + 1)) && continue; }
     fail "tick count $(report 'Tick count'), not 8: $(cat "$out/sender.log")"
 done
-# The notes are 250 ms apart to the frame, but the dummy server runs its
-# cycles late on a busy machine: the tempo is the one at which the sender
-# saw them go out.
+# The notes are 250 ms apart to the frame, and each tap takes its frame's
+# time, whatever the period (1,024 frames here, which does not divide the
+# 12,000 between notes): the tempo is exact. A cycle that the dummy server
+# ran late (an xrun, on a busy machine) moves its notes: then the tempo is
+# the one at which the sender saw them go out.
 bpm=$(report 'Estimated BPM')
 sent=$(sed -n 's/.*as the server ran them: BPM \([0-9.]*\).*/\1/p' "$out/sender.log")
-awk -v bpm="$bpm" -v sent="$sent" 'BEGIN { exit !(sent > 0 && bpm > sent * 0.98 && bpm < sent * 1.02) }' ||
-    fail "BPM $bpm; the sender's cycles ran at $sent BPM"
+if grep -q ' 0 xruns' "$out/sender.log"; then
+    [ "$bpm" = 240.00 ] || fail "BPM $bpm, not 240.00, with no xrun: $(cat "$out/sender.log")"
+else
+    awk -v bpm="$bpm" -v sent="$sent" 'BEGIN { exit !(sent > 0 && bpm > sent * 0.98 && bpm < sent * 1.02) }' ||
+        fail "BPM $bpm; the sender's cycles ran at $sent BPM"
+fi
 
 quit
 cat "$out/sender.log"

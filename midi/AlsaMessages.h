@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+namespace pulmetra {
+
+// The ALSA library prints its errors to standard error, which is the
+// terminal front end's screen and the window's log: they go nowhere instead.
+// RtMidi's own messages come to MidiListener, libjack's to JackMessages.
+void QuietAlsaMessages();
+
+} // namespace pulmetra
