@@ -354,6 +354,18 @@ TEST(TerminalPtyTest, QuitDiscardsTheRestOfAPaste) {
     ExpectModesAsBefore(program);
 }
 
+TEST(TerminalPtyTest, QuitDiscardsAPasteHandedOverInPieces) {
+    // Far more than the terminal holds: it comes in pieces, each as soon as
+    // the one before is gone, and its tail must not reach the shell either.
+    PtyProcess program(Simulated());
+    ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
+    const std::string paste = "tq" + std::string(100'000, '#') + "\necho pasted >> paste.txt\n";
+    EXPECT_EQ(program.TypeAsRoomComes(paste), paste.size());
+    ExpectExit(program, 0);
+    ExpectModesAsBefore(program);
+    EXPECT_EQ(program.InputLeftOver().size(), 0u);
+}
+
 TEST(TerminalPtyTest, WriteFailureIsReportedOnALineOfItsOwnWithItsCause) {
     const struct {
         const char* redirection;
