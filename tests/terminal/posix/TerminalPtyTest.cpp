@@ -394,11 +394,15 @@ TEST(TerminalPtyTest, WriteFailureIsReportedOnALineOfItsOwnWithItsCause) {
     }
 }
 
-TEST(TerminalPtyTest, EndOfInputEndsTheSession) {
-    PtyProcess program(RealClock(Attach::OwnProcessGroup));
-    ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
-    program.HangUp();
-    ExpectExit(program, 0);
+TEST(TerminalPtyTest, AHangUpEndsTheSessionAsItsSignalDoes) {
+    // In a process group of its own no SIGHUP comes: the input ends.
+    for (const Attach attach : {Attach::OwnProcessGroup, Attach::ControllingTerminal}) {
+        SCOPED_TRACE(attach == Attach::OwnProcessGroup ? "own process group" : "controlling");
+        PtyProcess program(RealClock(attach));
+        ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
+        program.HangUp();
+        ExpectExit(program, 128 + SIGHUP);
+    }
 }
 
 TEST(TerminalPtyTest, StopGivesTheTerminalBackAndContinueTakesItAgain) {
