@@ -88,8 +88,11 @@ std::optional<std::string> ProbeWayland(const std::string& display) {
            errno == EINTR) {
     }
     close(socketFd);
-    if (received != static_cast<ssize_t>(sizeof event) || (event[0] != 1 && event[0] != 2)) {
+    if (received != static_cast<ssize_t>(sizeof event)) {
         return "closed the connection";
+    }
+    if (event[0] != 1 && event[0] != 2) {
+        return "is not a Wayland compositor";
     }
     return std::nullopt;
 }
