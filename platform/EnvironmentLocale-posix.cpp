@@ -2,6 +2,7 @@
 #include "platform/EnvironmentLocale.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iconv.h>
 #include <langinfo.h>
@@ -38,7 +39,8 @@ std::string NumericLocaleName() {
 // The text in UTF-8 from that character set; none when it cannot be converted.
 std::optional<std::string> ToUtf8(const std::string& text, const char* codeset) {
     const iconv_t converter = iconv_open("UTF-8", codeset);
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open() fails with (iconv_t)-1.
+    if (reinterpret_cast<std::intptr_t>(converter) == -1) {
         return std::nullopt;
     }
     std::string input = text;
@@ -61,7 +63,7 @@ std::optional<std::string> ToUtf8(const std::string& text, const char* codeset) 
 } // namespace
 
 std::string EnvironmentDecimalSeparatorUtf8() {
-    const std::string separator = EnvironmentDecimalSeparator();
+    std::string separator = EnvironmentDecimalSeparator();
     if (std::ranges::all_of(separator,
                             [](char c) { return (static_cast<unsigned char>(c) & 0x80U) == 0; })) {
         return separator;
