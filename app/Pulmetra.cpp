@@ -100,9 +100,13 @@ int Main(int argc, char* argv[]) {
                      command.text.c_str());
         return ExitCode(ExitStatus::BadUsage);
     case CommandLine::Mode::Replay:
+        // Text in the locale's character set, for the terminal; the
+        // records' lines in UTF-8, as CSV and JSON always are.
         return ExitCode(RunReplayCommand(command.replayPath, command.format,
-                                         EnvironmentDecimalSeparator(), StandardOutput(),
-                                         std::cerr));
+                                         command.format == ReportFormat::Text
+                                             ? EnvironmentDecimalSeparator()
+                                             : EnvironmentDecimalSeparatorUtf8(),
+                                         StandardOutput(), std::cerr));
     case CommandLine::Mode::Terminal:
     case CommandLine::Mode::Window:
         break;

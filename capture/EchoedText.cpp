@@ -49,6 +49,27 @@ std::size_t SequenceLength(std::string_view bytes) {
     return length;
 }
 
+// The code point of a well-formed sequence of that length.
+char32_t CodePoint(std::string_view sequence) {
+    constexpr std::array<unsigned, 5> kLeadMask = {0, 0x7FU, 0x1FU, 0x0FU, 0x07U};
+    char32_t point = static_cast<unsigned char>(sequence[0]) & kLeadMask[sequence.size()];
+    for (const char byte : sequence.substr(1)) {
+        point = (point << 6U) | (static_cast<unsigned char>(byte) & 0x3FU);
+    }
+    return point;
+}
+
+// Characters that show nothing or turn the text around, so that a message
+// would not read as the bytes it quotes: zero-width spaces and joiners, the
+// direction marks, embeddings, overrides and isolates, line and paragraph
+// separators, the byte-order mark, invisible operators and tags.
+bool IsInvisible(char32_t point) {
+    return point == 0xAD || point == 0x61C || point == 0x180E ||
+           (point >= 0x200B && point <= 0x200F) || (point >= 0x2028 && point <= 0x202E) ||
+           (point >= 0x2060 && point <= 0x206F) || point == 0xFEFF ||
+           (point >= 0xFFF9 && point <= 0xFFFB) || (point >= 0xE0000 && point <= 0xE007F);
+}
+
 std::string Escaped(unsigned char byte) {
     switch (byte) {
     case '\n':
@@ -77,6 +98,12 @@ std::string EchoedText(std::string_view bytes, std::size_t maxBytes) {
             piece = bytes.substr(0, 1);
         } else if (byte >= 0x80 && (length = SequenceLength(bytes)) > 0) {
             piece = bytes.substr(0, length);
+            if (IsInvisible(CodePoint(piece))) {
+                piece.clear();
+                for (const char each : bytes.substr(0, length)) {
+                    piece += Escaped(static_cast<unsigned char>(each));
+                }
+            }
         } else {
             length = 1;
             piece = Escaped(byte);

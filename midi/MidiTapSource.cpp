@@ -5,6 +5,8 @@
 #include "midi/JackMidiTapSource.h"
 #include "midi/MidiInputsText.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace pulmetra {
@@ -33,11 +35,19 @@ private:
     std::unique_ptr<MidiListener> FListener;
 };
 
+// As input names are matched: OFF and Off are off too.
+bool IsOff(std::string_view value) {
+    constexpr std::string_view kOff = "off";
+    return std::ranges::equal(value, kOff, [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
 MidiSelection SelectionOf(const std::optional<std::string>& value) {
     if (!value) {
         return {};
     }
-    if (*value == "off") {
+    if (IsOff(*value)) {
         return {MidiSelection::Mode::Off, {}};
     }
     return {MidiSelection::Mode::Named, *value};

@@ -17,6 +17,8 @@ namespace {
 constexpr std::int64_t kClosingPollRoom = TapCapture::kMaxGapMs + 2 * TapCapture::kPollIntervalMs;
 constexpr std::int64_t kLatestTime = std::numeric_limits<std::int64_t>::max() - kClosingPollRoom;
 constexpr std::size_t kQuotedTextLimit = 40;
+// Editors on Windows start a UTF-8 file with one.
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 
 bool IsSpace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -44,6 +46,9 @@ std::string Quoted(std::string_view text) {
 
 ParsedLine TimeStampParser::AddLine(std::string_view line) {
     ++FLineNumber;
+    if (FLineNumber == 1 && line.starts_with(kByteOrderMark)) {
+        line.remove_prefix(kByteOrderMark.size());
+    }
     const std::string_view text = Trimmed(line);
     if (text.empty() || text.front() == '#') {
         return {};

@@ -21,7 +21,8 @@ struct ParsedLine {
 };
 
 // Reads recorded time stamps line by line: one signed 64-bit count of ms per
-// line, white space around it allowed, blank lines and #-comments skipped.
+// line, white space around it allowed, blank lines and #-comments skipped,
+// and a UTF-8 byte-order mark at the very start too.
 // Rejects a decreasing time stamp, and any whose distance from the first, or
 // the polls needed to end its sample, would not fit in 64 bits. Keeps only
 // the first and the last time stamp, so any length of input can stream.

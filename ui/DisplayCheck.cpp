@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -68,12 +69,30 @@ std::optional<std::string> ProbeWayland(const std::string& display) {
     if (socketFd < 0) {
         return "cannot be opened";
     }
-    const int connected =
-        connect(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    const int error = errno;
-    close(socketFd);
-    if (connected != 0) {
+    if (connect(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        close(socketFd);
         return std::string("cannot be opened (") + std::strerror(error) + ")";
+    }
+    // A stopped compositor's socket still takes connections: only a round
+    // trip shows it answers. wl_display (object 1) request 0, sync, with a
+    // new wl_callback (object 2); any event back is an answer. A probe that
+    // waits for ever is given up by WithTimeout.
+    constexpr std::uint32_t kSyncBytes = 12;
+    const std::uint32_t sync[] = {1, kSyncBytes << 16U, 2};
+    std::uint32_t event[2] = {};
+    const bool sent =
+        send(socketFd, sync, sizeof sync, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof sync);
+    ssize_t received = -1;
+    while (sent && (received = recv(socketFd, event, sizeof event, MSG_WAITALL)) < 0 &&
+           errno == EINTR) {
+    }
+    close(socketFd);
+    if (received != static_cast<ssize_t>(sizeof event)) {
+        return "closed the connection";
+    }
+    if (event[0] != 1 && event[0] != 2) {
+        return "is not a Wayland compositor";
     }
     return std::nullopt;
 }

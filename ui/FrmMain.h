@@ -30,9 +30,10 @@ class TMainForm : public QWidget, private CaptureDisplay {
     Q_OBJECT
 
 public:
-    // The clock and the decimal separator go to the engine; tests inject them.
+    // The clock and the decimal separator (in UTF-8, as Qt and the saved
+    // files take it) go to the engine; tests inject them.
     explicit TMainForm(Clock clock = &LocalTimeMs,
-                       std::string decimalSeparator = EnvironmentDecimalSeparator(),
+                       std::string decimalSeparator = EnvironmentDecimalSeparatorUtf8(),
                        QWidget* parent = nullptr);
     ~TMainForm() override;
 

@@ -11,7 +11,10 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSaveFile>
+#include <QSettings>
 #include <QStandardPaths>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace pulmetra {
@@ -109,6 +112,50 @@ void ShowError(QWidget* parent, const QString& message) {
     QMessageBox::warning(parent, QObject::tr("Save Reports As"), message);
 }
 
+// Qt holds file names as text and reads bytes that are not UTF-8 as U+FFFD,
+// so such a name comes back from the dialog as another one: "bad\xffdir" as
+// "bad\xef\xbf\xbddir". A name on the path that may stand for another is
+// refused rather than written to: empty when every name is exact, else why.
+std::optional<QString> InexactName(const QString& path) {
+    if (!path.contains(QChar(QChar::ReplacementCharacter))) {
+        return std::nullopt;
+    }
+    namespace fs = std::filesystem;
+    fs::path folder = "/";
+    for (const QString& name :
+         QFileInfo(path).absoluteFilePath().split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const std::string bytes = QFile::encodeName(name).toStdString();
+        if (name.contains(QChar(QChar::ReplacementCharacter))) {
+            std::error_code error;
+            for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+                const std::string other = entry.path().filename().string();
+                if (other != bytes && QFile::decodeName(QByteArray::fromStdString(other)) == name) {
+                    return QObject::tr("\"%1\" stands for a name that is not UTF-8, so the "
+                                       "reports would go elsewhere")
+                        .arg(name);
+                }
+            }
+        }
+        folder /= bytes;
+    }
+    return std::nullopt;
+}
+
+// Qt's file dialog keeps its settings in a folder named after HOME (or
+// XDG_CONFIG_HOME) as Qt reads it; where that is not the folder the bytes
+// name, Qt would make a new folder of the decoded name. The settings are then
+// kept nowhere.
+void KeepQtSettingsOutOfMisreadFolders() {
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray folder =
+        configHome.startsWith('/') ? configHome : qgetenv("HOME") + QByteArrayLiteral("/.config");
+    if (QFile::encodeName(QFile::decodeName(folder)) != folder) {
+        // Not a folder, so nothing can be made in it, not even by root.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStringLiteral("/dev/null"));
+    }
+}
+
 QString DefaultFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
@@ -126,6 +173,9 @@ QString SuggestedFileName(QDate date, ReportFormat format) {
 }
 
 std::optional<QString> SaveFile(const QString& path, std::string_view bytes) {
+    if (auto why = InexactName(path)) {
+        return why;
+    }
     // QSaveFile writes a temporary file beside the target and renames it over
     // the target only on commit; on any failure it removes the temporary file.
     QSaveFile file(path);
@@ -175,6 +225,7 @@ void TReportSaver::SetEnvironment(SaveEnvironment environment) {
 
 bool TReportSaver::SaveReportsAs() {
     QWidget* const window = FArea->window();
+    KeepQtSettingsOutOfMisreadFolders();
     const QString folder = FLastFolder.isEmpty() ? DefaultFolder() : FLastFolder;
     const std::optional<SaveChoice> choice = FEnvironment.askFileName(
         window,
@@ -182,13 +233,14 @@ bool TReportSaver::SaveReportsAs() {
     if (!choice || choice->path.isEmpty()) {
         return false;
     }
-    FLastFolder = QFileInfo(choice->path).absolutePath();
     FLastFormat = choice->format;
     if (const auto why = SaveFile(choice->path, FHistory.Written(choice->format))) {
         FEnvironment.showError(window, tr("The reports could not be saved to \"%1\": %2")
                                            .arg(QDir::toNativeSeparators(choice->path), *why));
         return false;
     }
+    // Only a folder that took the reports is suggested again.
+    FLastFolder = QFileInfo(choice->path).absolutePath();
     return true;
 }
 

@@ -46,7 +46,8 @@ SaveEnvironment SystemSaveEnvironment();
 QString SuggestedFileName(QDate date, ReportFormat format = ReportFormat::Text);
 
 // Writes the bytes to path, all or nothing: until the new file is complete,
-// an old file of that name stays as it was. Empty when saved, else why not.
+// an old file of that name stays as it was. Empty when saved, else why not;
+// refused where a name on the path may stand for another that is not UTF-8.
 std::optional<QString> SaveFile(const QString& path, std::string_view bytes);
 
 // Gives a read-only report area the context menu a user expects (Copy, Select
@@ -75,8 +76,8 @@ private:
     const TSampleHistory& FHistory;
     QAction* const FSaveAction;
     SaveEnvironment FEnvironment;
-    // Where and how the last save went in this session: the next one starts
-    // there.
+    // The folder of the last save that worked in this session, and the last
+    // format chosen: the next one starts there.
     QString FLastFolder;
     ReportFormat FLastFormat = ReportFormat::Text;
 };

@@ -4,6 +4,7 @@
 #include "terminal/ScreenOutput.h"
 #include "terminal/StatusLine.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <functional>
 #include <string_view>
@@ -49,6 +50,9 @@ public:
     static void EndStatusLineOnSignal();
 
     bool Failed() const { return FError != 0; }
+    // Whether the failure is the terminal's hang-up: EIO on the status
+    // line's descriptor, which is always a terminal.
+    bool HungUp() const { return FError == EIO && FFailedFd == FOutputs.statusFd; }
     // The first failure: its errno, and the descriptor it happened on.
     int Error() const { return FError; }
     int FailedFd() const { return FFailedFd; }

@@ -19,6 +19,11 @@ constexpr int kFaultStatus = ExitCode(ExitStatus::Failure);
 // As a shell reports a process ended by a signal.
 constexpr int kSignalStatusBase = 128;
 
+// A terminal that went away ends the session as its SIGHUP does.
+LoopEnd HangUp() {
+    return LoopEnd{kSignalStatusBase + SIGHUP, {}};
+}
+
 LoopEnd Fault(std::string_view what, int error) {
     return LoopEnd{kFaultStatus, std::string(what) + ": " + std::strerror(error)};
 }
@@ -90,7 +95,9 @@ std::optional<LoopEnd> TerminalLoop::Step() {
     } else if (!end && FKeys.Pending() && std::chrono::steady_clock::now() >= FEscapeDeadline) {
         end = Handle(FKeys.TimeOut());
     }
-    if (!end && FOutput.Failed()) {
+    if (!end && FOutput.HungUp()) {
+        end = HangUp();
+    } else if (!end && FOutput.Failed()) {
         end = Fault("cannot write to " + std::string(OutputName(FOutput.FailedFd())),
                     FOutput.Error());
     }
@@ -150,12 +157,11 @@ std::optional<LoopEnd> TerminalLoop::ReadKeys() {
         if (errno == EINTR || errno == EAGAIN) {
             return std::nullopt;
         }
-        // EIO: the terminal hung up, which is the end of the input too.
-        return errno == EIO ? std::optional(LoopEnd{kQuitStatus, {}})
-                            : Fault("cannot read the keys", errno);
+        return errno == EIO ? HangUp() : Fault("cannot read the keys", errno);
     }
     if (count == 0) {
-        return LoopEnd{kQuitStatus, {}};
+        // In key mode a terminal's input ends only when it hangs up.
+        return HangUp();
     }
     for (ssize_t i = 0; i < count; ++i) {
         if (auto end = Handle(FKeys.Feed(bytes[i]))) {

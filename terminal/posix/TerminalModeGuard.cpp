@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "terminal/posix/TerminalModeGuard.h"
 
+#include "terminal/TypeAheadDiscard.h"
+
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <poll.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -24,6 +28,22 @@ termios KeyMode(termios mode) {
     return mode;
 }
 
+// Whether more input arrives within waitMs; not on a terminal that hung up,
+// which reports input for ever and holds none.
+bool InputArrives(int fd, std::int64_t waitMs) {
+    pollfd input{fd, POLLIN, 0};
+    if (poll(&input, 1, static_cast<int>(waitMs)) < 0) {
+        return errno == EINTR;
+    }
+    return (input.revents & POLLIN) != 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+}
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // Sets the modes even from the background: leaving must never stop the
 // process on SIGTTOU.
 void SetModes(int fd, const termios& mode, bool discardInput) {
@@ -33,7 +53,9 @@ void SetModes(int fd, const termios& mode, bool discardInput) {
     sigaddset(&ttou, SIGTTOU);
     sigprocmask(SIG_BLOCK, &ttou, &previous);
     if (discardInput) {
-        tcflush(fd, TCIFLUSH);
+        DiscardTypeAhead({[fd](std::int64_t waitMs) { return InputArrives(fd, waitMs); },
+                          [fd] { tcflush(fd, TCIFLUSH); }},
+                         &SteadyMs);
     }
     tcsetattr(fd, TCSANOW, &mode);
     sigprocmask(SIG_SETMASK, &previous, nullptr);

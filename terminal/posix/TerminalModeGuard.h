@@ -11,7 +11,7 @@ namespace pulmetra {
 // reaches the program the moment it is pressed. Gives the terminal back its
 // modes as they were when destroyed, and whenever asked in between. On the
 // way out, keys typed ahead (the rest of a paste after a quit key) are
-// discarded, so that they do not run in the shell.
+// discarded until the input is quiet, so that they do not run in the shell.
 //
 // While it lives, every signal that would end the process by its default
 // action and that nothing else handles gives the terminal back first and

@@ -41,6 +41,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "a\xc2\x9b"
                  "2J",
                  200, "a\\xc2\\x9b2J"},
+        // Invisible, or turning the rest of the line around: shown as bytes.
+        EchoCase{"zero_width_space", "12\xe2\x80\x8b", 200, "12\\xe2\\x80\\x8b"},
+        EchoCase{"right_to_left_override",
+                 "1\xe2\x80\xae"
+                 "2.txt",
+                 200, "1\\xe2\\x80\\xae2.txt"},
+        EchoCase{"byte_order_mark",
+                 "\xef\xbb\xbf"
+                 "0",
+                 200, "\\xef\\xbb\\xbf0"},
+        EchoCase{"isolate_and_tag", "\xe2\x81\xa6x\xf3\xa0\x80\x81", 200,
+                 "\\xe2\\x81\\xa6x\\xf3\\xa0\\x80\\x81"},
+        // Neighbours of those ranges are ordinary text.
+        EchoCase{"visible_neighbours", "\xe2\x80\x90\xe2\x80\xaf\xef\xbb\xbe", 200,
+                 "\xe2\x80\x90\xe2\x80\xaf\xef\xbb\xbe"},
         EchoCase{"overlong_slash", "\xc0\xaf", 200, "\\xc0\\xaf"},
         EchoCase{"surrogate", "\xed\xa0\x80", 200, "\\xed\\xa0\\x80"},
         EchoCase{"truncated_sequence", "ab\xe2\x99", 200, "ab\\xe2\\x99"},

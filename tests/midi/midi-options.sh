@@ -37,12 +37,14 @@ expect_only() {
 
 terminal_refused='pulmetra: standard input is not a terminal; .*'
 
-# By default, and with MIDI off, the terminal front end refuses the missing
+# By default, and with MIDI off in any letter case, the terminal front end refuses the missing
 # terminal as it always has, and says nothing else.
 run --terminal
 expect_only 2 "$terminal_refused"
-run --midi=off --terminal
-expect_only 2 "$terminal_refused"
+for off in off OFF Off; do
+    run --midi=$off --terminal
+    expect_only 2 "$terminal_refused"
+done
 
 # A name that matches nothing ends the program before the terminal is looked at.
 run --midi=NoSuchPad --terminal

@@ -59,6 +59,7 @@ struct LocaleCase {
     const char* numeric;
     const char* lang;
     const char* separator;
+    const char* separatorUtf8;
     const char* plusMinus;
 };
 
@@ -68,20 +69,28 @@ TEST_P(EnvironmentLocaleTest, SeparatorAndSignFollowTheEnvironment) {
     const LocaleCase& c = GetParam();
     const ScopedLocaleEnvironment environment(c.all, c.numeric, c.lang);
     EXPECT_EQ(EnvironmentDecimalSeparator(), c.separator);
+    EXPECT_EQ(EnvironmentDecimalSeparatorUtf8(), c.separatorUtf8);
     EXPECT_EQ(EnvironmentPlusMinusSign(), c.plusMinus);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Environments, EnvironmentLocaleTest,
-    testing::Values(LocaleCase{"Unset", nullptr, nullptr, nullptr, ".", "+/-"},
-                    LocaleCase{"C", "C", nullptr, nullptr, ".", "+/-"},
-                    LocaleCase{"CUtf8", "C.UTF-8", nullptr, nullptr, ".", "±"},
-                    LocaleCase{"German", "de_DE.UTF-8", nullptr, nullptr, ",", "±"},
-                    LocaleCase{"AllBeforeNumeric", "C", "de_DE.UTF-8", nullptr, ".", "+/-"},
+    testing::Values(LocaleCase{"Unset", nullptr, nullptr, nullptr, ".", ".", "+/-"},
+                    LocaleCase{"C", "C", nullptr, nullptr, ".", ".", "+/-"},
+                    LocaleCase{"CUtf8", "C.UTF-8", nullptr, nullptr, ".", ".", "±"},
+                    LocaleCase{"German", "de_DE.UTF-8", nullptr, nullptr, ",", ",", "±"},
+                    LocaleCase{"AllBeforeNumeric", "C", "de_DE.UTF-8", nullptr, ".", ".", "+/-"},
                     // The character set comes from LANG, the separator not.
-                    LocaleCase{"NumericBeforeLang", nullptr, "de_DE.UTF-8", "C.UTF-8", ",", "±"},
-                    LocaleCase{"Lang", nullptr, nullptr, "de_DE.UTF-8", ",", "±"},
-                    LocaleCase{"NotInstalled", "xx_XX.UTF-8", nullptr, nullptr, ".", "+/-"}),
+                    LocaleCase{"NumericBeforeLang", nullptr, "de_DE.UTF-8", "C.UTF-8", ",", ",",
+                               "±"},
+                    LocaleCase{"Lang", nullptr, nullptr, "de_DE.UTF-8", ",", ",", "±"},
+                    LocaleCase{"NotInstalled", "xx_XX.UTF-8", nullptr, nullptr, ".", ".", "+/-"},
+                    // Not ASCII, in ISO-8859-1: converted from the numbers'
+                    // own character set, whatever LANG's is.
+                    LocaleCase{"MiddleDotInLatin1", "middot.ISO-8859-1", nullptr, nullptr, "\xb7",
+                               "\xc2\xb7", "+/-"},
+                    LocaleCase{"MiddleDotNumericOnly", nullptr, "middot.ISO-8859-1", "C.UTF-8",
+                               "\xb7", "\xc2\xb7", "±"}),
     [](const testing::TestParamInfo<LocaleCase>& info) { return info.param.name; });
 
 } // namespace

@@ -5,10 +5,12 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/WorkedExample.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -137,6 +139,8 @@ TEST_F(ReplayCommandTest, UsesTheDecimalSeparatorOfTheEnvironmentsLocale) {
         {{"LANG=de_DE.UTF-8", "LC_NUMERIC=C"}, WorkedExampleOutput(".")},
         {{"LC_ALL=C", "LC_NUMERIC=de_DE.UTF-8"}, WorkedExampleOutput(".")},
         {{"LC_ALL=xx_NOWHERE.UTF-8"}, WorkedExampleOutput(".")},
+        // Text in the locale's own character set.
+        {{"LC_ALL=middot.ISO-8859-1"}, WorkedExampleOutput("\xb7")},
     };
     for (const auto& [locale, output] : cases) {
         // No locale settings but the case's own.
@@ -146,6 +150,21 @@ TEST_F(ReplayCommandTest, UsesTheDecimalSeparatorOfTheEnvironmentsLocale) {
         EXPECT_EQ(outcome.exitStatus, 0);
         EXPECT_EQ(outcome.out, output) << locale[0];
     }
+}
+
+TEST_F(ReplayCommandTest, JsonIsUtf8WhateverTheLocalesCharacterSet) {
+    const ProgramOutcome outcome = Run({"--replay", "-", "--format=json"}, WorkedExampleInput(),
+                                       {"LOCPATH=" TEST_LOCPATH, "LC_ALL=middot.ISO-8859-1"});
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
+    // The reader rejects a string that is not UTF-8.
+    const nlohmann::json record = nlohmann::json::parse(outcome.out, nullptr, false);
+    ASSERT_TRUE(record.is_object()) << outcome.out;
+    const auto lines = record.value("lines", std::vector<std::string>{});
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Estimated BPM: 102\xc2\xb7"
+                        "13"),
+              lines.end())
+        << outcome.out;
 }
 
 // A bad command line or bad input: the status, the one error line (after

@@ -40,6 +40,18 @@ TEST(TimeStampParser, AcceptsNumbersWithSpaceAndSkipsBlanksAndComments) {
     EXPECT_EQ(stamps, (std::vector<std::int64_t>{-20, 0, 15, 15, 9'223'372'036'854'770'000}));
 }
 
+TEST(TimeStampParser, SkipsAByteOrderMarkAtTheStartOnly) {
+    std::vector<std::int64_t> stamps;
+    EXPECT_EQ(FirstFault({"\xef\xbb\xbf"
+                          "0",
+                          "600"},
+                         &stamps),
+              "");
+    EXPECT_EQ(stamps, (std::vector<std::int64_t>{0, 600}));
+    EXPECT_EQ(FirstFault({"\xef\xbb\xbf# recorded", "5"}, &stamps), "");
+    EXPECT_EQ(stamps, std::vector<std::int64_t>{5});
+}
+
 struct FaultCase {
     std::vector<std::string_view> lines;
     const char* fault;
@@ -74,6 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Control characters and long texts are not echoed as they are.
         FaultCase{{"7\x1b[2J"}, "1: not a time stamp in ms: \"7\\x1b[2J\""},
         FaultCase{{std::string_view("1\0", 2)}, "1: not a time stamp in ms: \"1\\x00\""},
+        // A byte-order mark anywhere but at the start, shown for what it is.
+        FaultCase{{"0", "\xef\xbb\xbf"
+                        "600"},
+                  "2: not a time stamp in ms: \"\\xef\\xbb\\xbf600\""},
+        FaultCase{{"1\xe2\x80\xae"
+                   "2"},
+                  "1: not a time stamp in ms: \"1\\xe2\\x80\\xae2\""},
         FaultCase{{"\xe9t\xc3\xa9"}, "1: not a time stamp in ms: \"\\xe9t\xc3\xa9\""},
         FaultCase{{"1111111111222222222233333333334444444444x"},
                   "1: not a time stamp in ms: \"1111111111222222222233333333334444444444...\""},

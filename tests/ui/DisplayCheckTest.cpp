@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up's display check: the decision on made-up environments, and
 // the real probes against a display that is not there and one that never
-// answers.
+// answers, on X and on Wayland.
 
 #include "ui/DisplayCheck.h"
 
 #include "ui/WindowEntry.h"
 
+#include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <sys/socket.h>
@@ -189,6 +191,27 @@ private slots:
 
         const DisplayEnvironment system = SystemDisplayEnvironment(std::chrono::milliseconds(300));
         const auto failure = system.probeX(":" + std::to_string(number));
+        close(listener);
+        QCOMPARE(QString::fromStdString(failure.value_or("answers")),
+                 QStringLiteral("does not answer"));
+    }
+
+    void realProbeOfAWaylandDisplayThatDoesNotAnswer() {
+        // A stopped compositor: the kernel takes the connection for it, and
+        // nothing comes back.
+        const QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const std::string name = folder.filePath(QStringLiteral("wayland-silent")).toStdString();
+        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::copy(name.begin(), name.end(), address.sun_path);
+        QVERIFY(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
+        QVERIFY(listen(listener, 4) == 0);
+
+        const DisplayEnvironment system = SystemDisplayEnvironment(std::chrono::milliseconds(300));
+        const auto failure = system.probeWayland(name);
         close(listener);
         QCOMPARE(QString::fromStdString(failure.value_or("answers")),
                  QStringLiteral("does not answer"));

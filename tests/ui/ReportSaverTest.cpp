@@ -19,12 +19,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <linux/capability.h>
 #include <memory>
 #include <optional>
@@ -131,6 +133,16 @@ QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// Everything in a folder, named by its bytes, which Qt cannot always hold.
+std::vector<std::string> RawTree(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        names.push_back(entry.path().lexically_relative(folder).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // The menu's items as a user reads them: no mnemonic, no shortcut.
 QStringList ItemTexts(const QMenu& menu) {
     QStringList texts;
@@ -170,6 +182,8 @@ private:
     // What the dialog is asked and answers, and what the message box shows.
     QList<SaveChoice> FSuggested;
     std::optional<SaveChoice> FAnswer;
+    // Return on the suggested name, leaving the settings as Qt's dialog does.
+    bool FTakeSuggestion = false;
     QStringList FErrors;
 
     TReportSaver& Saver() const { return *FForm->mmStat->findChild<TReportSaver*>(); }
@@ -216,10 +230,16 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
         QVERIFY(FFolder->isValid());
         FSuggested.clear();
         FErrors.clear();
+        FTakeSuggestion = false;
         FAnswer = SaveChoice{InFolder(QStringLiteral("reports.txt")), ReportFormat::Text};
         Saver().SetEnvironment({
             [this](QWidget*, const SaveChoice& suggested) {
                 FSuggested << suggested;
+                if (FTakeSuggestion) {
+                    QSettings(QSettings::UserScope, QStringLiteral("QtProject"))
+                        .setValue(QStringLiteral("FileDialog/lastVisited"), suggested.path);
+                    return std::optional(suggested);
+                }
                 return FAnswer;
             },
             [this](QWidget*, const QString& message) { FErrors << message; },
@@ -365,6 +385,67 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
                                 [] { return QDate(2012, 3, 14); }});
         QVERIFY(Saver().SaveReportsAs());
         QCOMPARE(Contents(FAnswer->path), QByteArray());
+    }
+
+    void aFailedFolderIsNotSuggestedAgain() {
+        const SaveChoice missing{InFolder(QStringLiteral("missing/reports.txt")),
+                                 ReportFormat::Text};
+        const SaveChoice works{InFolder(QStringLiteral("reports.txt")), ReportFormat::Text};
+        for (const std::optional<SaveChoice>& answer :
+             {std::optional(missing), std::optional(works), std::optional(missing),
+              std::optional<SaveChoice>()}) {
+            FAnswer = answer;
+            Saver().SaveReportsAs();
+        }
+        QCOMPARE(FSuggested.size(), 4);
+        QCOMPARE(FErrors.size(), 2);
+        // Before any save worked: where the first one started.
+        QCOMPARE(FSuggested[1].path, FSuggested[0].path);
+        // After: the folder of the last one that worked.
+        QCOMPARE(QFileInfo(FSuggested[3].path).absolutePath(),
+                 QFileInfo(FFolder->path()).absoluteFilePath());
+    }
+
+    void aNameThatIsNotUtf8IsNotSavedToUnderAnother_data() {
+        QTest::addColumn<bool>("misreadFolderThere");
+        QTest::newRow("home not UTF-8") << false;
+        QTest::newRow("home not UTF-8, its misread name a folder too") << true;
+    }
+
+    void aNameThatIsNotUtf8IsNotSavedToUnderAnother() {
+        QFETCH(bool, misreadFolderThere);
+        namespace fs = std::filesystem;
+        const fs::path base = FFolder->path().toStdString();
+        const std::string home = "bad\xff"
+                                 "dir";
+        const std::string misread = "bad\xef\xbf\xbd"
+                                    "dir"; // U+FFFD in UTF-8
+        fs::create_directory(base / home);
+        if (misreadFolderThere) {
+            fs::create_directory(base / misread);
+        }
+        const std::vector<std::string> before = RawTree(base);
+        const QByteArray savedHome = qgetenv("HOME");
+        const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QByteArray::fromStdString((base / home).string()));
+        qunsetenv("XDG_CONFIG_HOME");
+        FTakeSuggestion = true;
+        const bool saved = Saver().SaveReportsAs();
+        qputenv("HOME", savedHome);
+        if (!savedConfigHome.isNull()) {
+            qputenv("XDG_CONFIG_HOME", savedConfigHome);
+        }
+        const std::vector<std::string> after = RawTree(base);
+        // Qt cannot remove what it cannot name.
+        fs::remove_all(base / home);
+        fs::remove_all(base / misread);
+
+        QVERIFY(!saved);
+        QCOMPARE(FErrors.size(), 1);
+        QVERIFY2(FErrors.constFirst().contains(QStringLiteral("not UTF-8")),
+                 qPrintable(FErrors.constFirst()));
+        // Nothing written anywhere: no report, no settings, no new folder.
+        QCOMPARE(after, before);
     }
 
     void failuresLoseNothing_data() {

@@ -3,7 +3,7 @@
 # pulmetra on Wayland, under a private headless Weston: with only a Wayland
 # display it opens its window there, with a fixed 272 x 503 client area at
 # scale 1, and prints nothing on standard error; a Wayland display whose
-# compositor died gives the one-line error and status 2. What the client
+# compositor is stopped or died gives the one-line error and status 2. What the client
 # sends is read from its own protocol log (WAYLAND_DEBUG=client).
 #
 # Headless Weston has no input devices, and Debian's Weston has no test
@@ -115,6 +115,23 @@ run undecorated QT_WAYLAND_DISABLE_WINDOWDECORATION=1
 echo "ok - client area 272x503 at scale 1"
 kill "$app" && wait "$app" 2>/dev/null
 app=""
+
+# --- A stopped compositor still takes connections, and never answers: the
+# one-line error and status 2 after the display check's 5 s, as on X.
+kill -STOP "$weston_pid"
+start=$(date +%s)
+WAYLAND_DISPLAY=$socket timeout 30 "$bin" </dev/null >"$runtime/out" 2>"$runtime/err"
+status=$?
+took=$(($(date +%s) - start))
+kill -CONT "$weston_pid"
+[ "$status" -eq 2 ] || fail "stopped compositor: exit status $status, not 2: $(cat "$runtime/err")"
+[ "$took" -le 15 ] || fail "stopped compositor: took ${took} s"
+[ "$(wc -l <"$runtime/err")" -eq 1 ] || fail "stopped compositor: not one line: $(cat "$runtime/err")"
+case $(cat "$runtime/err") in
+"pulmetra: cannot open the window: the Wayland display '$socket' does not answer; "*"use --replay FILE") ;;
+*) fail "stopped compositor: unexpected message: $(cat "$runtime/err")" ;;
+esac
+echo "ok - stopped compositor: $(cat "$runtime/err")"
 
 # --- A compositor that died leaves its socket behind: nobody answers it.
 kill -KILL "$weston_pid" && wait "$weston_pid" 2>/dev/null

@@ -4,6 +4,7 @@
 #include "tests/support/ArgvArray.h"
 #include "tests/support/ProgramRun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace pulmetra {
@@ -85,6 +87,51 @@ PtyProcess::~PtyProcess() {
 void PtyProcess::Type(std::string_view bytes) const {
     Check(write(FMaster, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
           "write to the terminal");
+}
+
+std::size_t PtyProcess::TypeAsRoomComes(std::string_view bytes) const {
+    const int flags = fcntl(FMaster, F_GETFL);
+    fcntl(FMaster, F_SETFL, flags | O_NONBLOCK);
+    std::size_t typed = 0;
+    while (typed < bytes.size()) {
+        const ssize_t count = write(FMaster, bytes.data() + typed, bytes.size() - typed);
+        if (count > 0) {
+            typed += static_cast<std::size_t>(count);
+            continue;
+        }
+        pollfd room{FMaster, POLLOUT, 0};
+        if ((count < 0 && errno != EAGAIN && errno != EINTR) || poll(&room, 1, 1000) != 1) {
+            break;
+        }
+    }
+    fcntl(FMaster, F_SETFL, flags);
+    return typed;
+}
+
+std::string PtyProcess::InputLeftOver() const {
+    constexpr std::string_view kMark = "<end of the input left over>";
+    termios keys = Modes();
+    keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    SetModes(keys);
+    // The mark may have to wait for room behind what is left over.
+    std::jthread marker([this, kMark] { TypeAsRoomComes(kMark); });
+    std::string left;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!left.ends_with(kMark) && std::chrono::steady_clock::now() < deadline) {
+        pollfd input{FSlave, POLLIN, 0};
+        char buffer[4096];
+        if (poll(&input, 1, 100) == 1) {
+            const ssize_t count = read(FSlave, buffer, sizeof buffer);
+            if (count <= 0) {
+                break;
+            }
+            left.append(buffer, static_cast<std::size_t>(count));
+        }
+    }
+    SetModes(FModesBefore);
+    return left.substr(0, left.size() - std::min(left.size(), kMark.size()));
 }
 
 void PtyProcess::Polls(int count) const {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ public:
     PtyProcess& operator=(const PtyProcess&) = delete;
 
     void Type(std::string_view bytes) const;
+    // Types as a terminal hands a long paste over: as much as the terminal
+    // takes, and more each time it has room again, until all is typed or no
+    // room has come for a second. How many bytes were typed.
+    std::size_t TypeAsRoomComes(std::string_view bytes) const;
     // One byte per poll down the poll pipe.
     void Polls(int count) const;
     void Signal(int signal) const;
@@ -54,6 +59,10 @@ public:
     void Resize(unsigned short columns);
     // Closes the terminal's far end: the program's input ends.
     void HangUp();
+
+    // What the next program to read the terminal (the shell) gets of what
+    // was typed before: types a mark and reads up to it.
+    std::string InputLeftOver() const;
 
     pid_t Pid() const { return FPid; }
     // Bytes typed but not yet read by anyone.

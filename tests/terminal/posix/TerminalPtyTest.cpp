@@ -373,6 +373,18 @@ TEST(TerminalPtyTest, QuitDiscardsTheRestOfAPaste) {
     ExpectModesAsBefore(program);
 }
 
+TEST(TerminalPtyTest, QuitDiscardsAPasteHandedOverInPieces) {
+    // Far more than the terminal holds: it comes in pieces, each as soon as
+    // the one before is gone, and its tail must not reach the shell either.
+    PtyProcess program(Simulated());
+    ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
+    const std::string paste = "tq" + std::string(100'000, '#') + "\necho pasted >> paste.txt\n";
+    EXPECT_EQ(program.TypeAsRoomComes(paste), paste.size());
+    ExpectExit(program, 0);
+    ExpectModesAsBefore(program);
+    EXPECT_EQ(program.InputLeftOver().size(), 0u);
+}
+
 TEST(TerminalPtyTest, WriteFailureIsReportedOnALineOfItsOwnWithItsCause) {
     const struct {
         const char* redirection;
@@ -401,11 +413,15 @@ TEST(TerminalPtyTest, WriteFailureIsReportedOnALineOfItsOwnWithItsCause) {
     }
 }
 
-TEST(TerminalPtyTest, EndOfInputEndsTheSession) {
-    PtyProcess program(RealClock(Attach::OwnProcessGroup));
-    ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
-    program.HangUp();
-    ExpectExit(program, 0);
+TEST(TerminalPtyTest, AHangUpEndsTheSessionAsItsSignalDoes) {
+    // In a process group of its own no SIGHUP comes: the input ends.
+    for (const Attach attach : {Attach::OwnProcessGroup, Attach::ControllingTerminal}) {
+        SCOPED_TRACE(attach == Attach::OwnProcessGroup ? "own process group" : "controlling");
+        PtyProcess program(RealClock(attach));
+        ASSERT_TRUE(program.WaitForLastLine("00:00:00.000  Ticks: 0"));
+        program.HangUp();
+        ExpectExit(program, 128 + SIGHUP);
+    }
 }
 
 TEST(TerminalPtyTest, StopGivesTheTerminalBackAndContinueTakesItAgain) {
