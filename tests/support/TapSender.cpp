@@ -319,9 +319,10 @@ public:
         // The release type follows its press type in the core protocol.
         xcb_test_fake_input(FConnection, static_cast<std::uint8_t>(FPressType + 1), FDetail,
                             XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier) {
-            xcb_test_fake_input(FConnection, XCB_KEY_RELEASE, *modifier, XCB_CURRENT_TIME, XCB_NONE,
-                                0, 0, 0);
+        // The modifiers go up in the reverse order, as fingers let go.
+        for (std::size_t i = modifiers.size(); i > 0; --i) {
+            xcb_test_fake_input(FConnection, XCB_KEY_RELEASE, modifiers[i - 1], XCB_CURRENT_TIME,
+                                XCB_NONE, 0, 0, 0);
         }
         // A round trip: the server has the release before the sender moves
         // on or exits.
