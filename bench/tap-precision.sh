@@ -9,18 +9,25 @@
 #   keys    "t" with the focus on the Tick button, the report area empty at first
 #   mouse   clicks on the Tick button, held 40 and 140 ms in turn
 #   filled  "t" again, once the report area holds LINES more report lines
+#   fresh   "t" into a window started anew for every run, the taps starting
+#           as soon as it is shown and has the focus, without the Shift tap
+#           below: RUNS runs on a quiet machine (rows "quiet"), then RUNS
+#           with the busy loops (rows "loaded"); not in the default list
 # Goal: in every run the window's length and its linear deviation are each
-# within 1 ms of what the server's time stamps give.
+# within 1 ms of what the server's time stamps give; in a fresh run, also
+# the first tap within 300 ms of the window being shown.
 #
 # Usage: bench/tap-precision.sh [-r RUNS] [-b BUSY] [-l LINES] [-v VARIANTS] [BUILD_DIR]
 #   RUNS per variant (default 10); BUSY loops (default 2); LINES (default
-#   10000); VARIANTS a comma-separated list (default keys,mouse,filled).
+#   10000); VARIANTS a comma-separated list of keys, mouse, filled and fresh
+#   (default keys,mouse,filled).
 #   BUILD_DIR (default: build) holds pulmetra and bench/tap-sender and
 #   bench/clock-shift.so; PULMETRA=path measures another program (a saved
 #   build, say) with the same sender.
 # Prints one line per run, then a verdict; exits 0 when the goal is met, 1
 # when it is missed or the set-up fails, 2 on a usage error. Takes about
-# 20 s a run and 4 minutes for the filling: 15 minutes as it stands.
+# 20 s a run and 4 minutes for the filling: 15 minutes as it stands; -v fresh
+# about 7 minutes.
 #
 # Runs in an X session of its own (tests/support/x-session.sh).
 #
@@ -37,7 +44,7 @@ busy=2
 lines=10000
 variants=keys,mouse,filled
 usage() {
-    echo "usage: $0 [-r RUNS] [-b BUSY] [-l LINES] [-v keys,mouse,filled] [BUILD_DIR]" >&2
+    echo "usage: $0 [-r RUNS] [-b BUSY] [-l LINES] [-v keys,mouse,filled,fresh] [BUILD_DIR]" >&2
     exit 2
 }
 while getopts r:b:l:v: option; do
@@ -52,7 +59,7 @@ done
 shift $((OPTIND - 1))
 for variant in $(echo "$variants" | tr , ' '); do
     case $variant in
-    keys | mouse | filled) ;;
+    keys | mouse | filled | fresh) ;;
     *) usage ;;
     esac
 done
@@ -81,6 +88,7 @@ done
 
 work=$(mktemp -d)
 app_pid=""
+fresh_pid=""
 busy_pids=""
 # stop PID: ends the process, killing it if it has not gone after 5 s.
 stop() {
@@ -96,11 +104,26 @@ stop() {
 # The busy loops and the program; x-session.sh ends the window manager and
 # the display.
 cleanup() {
+    stop_busy
+    stop "$fresh_pid"
+    stop "$app_pid"
+    rm -rf "$work"
+}
+# start_busy: the busy loops, where they are not running yet.
+start_busy() {
+    [ -z "$busy_pids" ] || return 0
+    i=0
+    while [ "$i" -lt "$busy" ]; do
+        yes >/dev/null &
+        busy_pids="$busy_pids $!"
+        i=$((i + 1))
+    done
+}
+stop_busy() {
     for pid in $busy_pids; do
         stop "$pid"
     done
-    stop "$app_pid"
-    rm -rf "$work"
+    busy_pids=""
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
@@ -136,30 +159,31 @@ shift_ms=0
 set_shift() {
     printf '%-31s\n' "$1" | dd of="$shift_file" conv=notrunc status=none
 }
-set_shift 0
-PULMETRA_CLOCK_SHIFT_FILE=$shift_file LD_PRELOAD=$clock_shift \
-    "$pulmetra" >"$work/pulmetra.log" 2>&1 &
-app_pid=$!
-wait_for 20 xdotool search --onlyvisible --name '^Pulmetra$' || fail "no window named Pulmetra"
-window=$(xdo search --onlyvisible --name '^Pulmetra$' | head -n 1)
-wait_for 10 xdotool windowactivate --sync "$window" || fail "cannot activate the window"
-wait_for 10 sh -c "xprop -id $window _NET_WM_STATE | grep -q _NET_WM_STATE_FOCUSED" ||
-    fail "the window does not get the focus"
-# The first key from the XTEST device makes the server switch the core
-# keyboard's source device, and Qt then reloads the keymap (tens of round
-# trips) before it handles that key. A real keyboard does this once, on its
-# first key after another device's; a Shift tap here takes it out of the
-# measurement, and through Qt's key handling once.
-xdo key shift
+# start_window: the window that the variants but fresh share, and the busy
+# loops; once.
+window=""
+start_window() {
+    [ -z "$window" ] || return 0
+    set_shift 0
+    PULMETRA_CLOCK_SHIFT_FILE=$shift_file LD_PRELOAD=$clock_shift \
+        "$pulmetra" >"$work/pulmetra.log" 2>&1 &
+    app_pid=$!
+    wait_for 20 xdotool search --onlyvisible --name '^Pulmetra$' || fail "no window named Pulmetra"
+    window=$(xdo search --onlyvisible --name '^Pulmetra$' | head -n 1)
+    wait_for 10 xdotool windowactivate --sync "$window" || fail "cannot activate the window"
+    wait_for 10 sh -c "xprop -id $window _NET_WM_STATE | grep -q _NET_WM_STATE_FOCUSED" ||
+        fail "the window does not get the focus"
+    # The first key from the XTEST device makes the server switch the core
+    # keyboard's source device, and Qt then reloads the keymap (tens of round
+    # trips) before it handles that key. A real keyboard does this once, on its
+    # first key after another device's; a Shift tap here takes it out of the
+    # measurement, and through Qt's key handling once.
+    xdo key shift
 
-i=0
-while [ "$i" -lt "$busy" ]; do
-    yes >/dev/null &
-    busy_pids="$busy_pids $!"
-    i=$((i + 1))
-done
-# Let the window settle before the first tap.
-sleep 1
+    start_busy
+    # Let the window settle before the first tap.
+    sleep 1
+}
 
 # copy_report: the report area's text, copied as a user would, into $work/reports.txt
 copy_report() {
@@ -251,8 +275,64 @@ fill() {
     done
 }
 
+# fresh_run LABEL RUN: one run of $taps taps into a window of its own, from
+# the moment it is shown and has the focus; a line of $work/results.
+fresh_run() {
+    "$pulmetra" >"$work/fresh.log" 2>&1 &
+    fresh_pid=$!
+    timeout 60 "$tapper" --after-window Pulmetra --count "$taps" --interval-ms "$interval_ms" \
+        --key t --hold-ms 40 2>"$work/sender.log" || fail "$1, run $2: the sender failed"
+    kill -0 "$fresh_pid" 2>/dev/null || fail "$1, run $2: pulmetra exited"
+    # The report, once the sample has ended, copied as a user would.
+    xdo key Tab
+    tries=300
+    until fresh_report; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || fail "$1, run $2: no report in the report area"
+        sleep 0.1
+    done
+    stop "$fresh_pid"
+    fresh_pid=""
+    awk '/^Finished sample:/ { n = 0; next } { line[++n] = $0 }
+        END { for (i = 1; i <= n; i++) print line[i] }' "$work/reports.txt" >"$work/last.txt"
+    count=$(field "Tick count")
+    [ "$count" = "$taps" ] || fail "$1, run $2: the report counts '$count' ticks, not $taps:
+$(cat "$work/last.txt")"
+    shown=$(sed -n 's/.*first press \([0-9.]*\) ms after the window was shown.*/\1/p' \
+        "$work/sender.log")
+    [ -n "$shown" ] || fail "$1, run $2: the sender did not see the window shown"
+    echo "$1 $2 $(sent length) $(field Length) $(sent linear) \
+$(field "Average linear deviation") $shown" >>"$work/results"
+}
+# fresh_report: the report area (it has the focus) shows a report.
+fresh_report() {
+    xdo key ctrl+a ctrl+c &&
+        timeout 10 xclip -o -selection clipboard >"$work/reports.txt" 2>"$work/xclip.log" &&
+        grep -q '^Finished sample:' "$work/reports.txt"
+}
+# fresh: RUNS fresh runs on a quiet machine, then RUNS with the busy loops.
+fresh() {
+    stop_busy
+    run=1
+    while [ "$run" -le "$runs" ]; do
+        fresh_run quiet "$run"
+        run=$((run + 1))
+    done
+    start_busy
+    run=1
+    while [ "$run" -le "$runs" ]; do
+        fresh_run loaded "$run"
+        run=$((run + 1))
+    done
+}
+
 started=$(date +%s)
 for variant in $(echo "$variants" | tr , ' '); do
+    if [ "$variant" = fresh ]; then
+        fresh
+        continue
+    fi
+    start_window
     [ "$variant" = filled ] && fill
     measure "$variant"
 done
@@ -269,13 +349,17 @@ BEGIN {
 {
     length_error = $4 - $3; linear_error = $6 - $5
     ok = abs(length_error) <= 1 && abs(linear_error) <= 1
-    printf "%-7s %3d  %6d %6d %+9d  %6d %6d %+9d  %s\n", $1, $2, $3, $4, length_error, $5, $6,
-        linear_error, ok ? "yes" : "NO"
+    # A fresh run: how long after the window was shown its first tap came.
+    shown = NF >= 7 ? sprintf("  first tap %.0f ms after shown", $7) : ""
+    if (NF >= 7 && $7 > 300) ok = 0
+    printf "%-7s %3d  %6d %6d %+9d  %6d %6d %+9d  %s%s\n", $1, $2, $3, $4, length_error, $5, $6,
+        linear_error, ok ? "yes" : "NO", shown
     runs[$1]++
     if (!ok) missed[$1]++
     if (abs(length_error) > worst_length[$1]) worst_length[$1] = abs(length_error)
     if (abs(linear_error) > worst_linear[$1]) worst_linear[$1] = abs(linear_error)
     if (!($1 in order)) { order[$1] = ++variants; name[variants] = $1 }
+    if (NF >= 7) fresh = 1
 }
 END {
     all = 1
@@ -285,7 +369,8 @@ END {
             v, worst_length[v], worst_linear[v], missed[v], runs[v]
         if (missed[v]) all = 0
     }
-    printf "Goal (length and linear deviation within 1 ms of the server'"'"'s, every run): %s\n",
+    printf "Goal (length and linear deviation within 1 ms of the server'"'"'s, every run%s): %s\n",
+        fresh ? "; a fresh run'"'"'s first tap within 300 ms of the window shown" : "",
         all ? "met" : "MISSED"
     exit all ? 0 : 1
 }' "$work/results" && status=0 || status=1

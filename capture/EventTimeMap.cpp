@@ -27,7 +27,7 @@ std::int64_t EventTimeMap::Unwrap(std::uint64_t eventTime) const {
     return *FLastEvent + step;
 }
 
-void EventTimeMap::Learn(std::int64_t event, std::int64_t difference) {
+void EventTimeMap::Record(std::int64_t event, std::int64_t difference) {
     FLastEvent = event;
     const std::int64_t period = FloorDivide(event, kBucketMs);
     if (FCount > 0) {
@@ -54,15 +54,9 @@ std::int64_t EventTimeMap::Smallest() const {
     return smallest;
 }
 
-std::optional<std::int64_t> EventTimeMap::Map(std::uint64_t eventTime, std::int64_t handledAt) {
-    if ((eventTime & kCounterMask) == 0) {
-        return std::nullopt;
-    }
-    const std::int64_t event = Unwrap(eventTime);
-    const std::int64_t difference = handledAt - event;
+std::optional<std::int64_t> EventTimeMap::Estimate(std::int64_t event, std::int64_t difference) {
     const std::optional<std::int64_t> previous = FOffset;
-
-    Learn(event, difference);
+    Record(event, difference);
     const std::int64_t smallest = Smallest();
     // Both clocks count whole milliseconds, so the smallest difference
     // flickers by one as events come and go; a sample's ticks should all be
@@ -70,6 +64,24 @@ std::optional<std::int64_t> EventTimeMap::Map(std::uint64_t eventTime, std::int6
     if (!FOffset || smallest < *FOffset || smallest > *FOffset + 1) {
         FOffset = smallest;
     }
+    return previous;
+}
+
+void EventTimeMap::Learn(std::uint64_t eventTime, std::int64_t seenAt) {
+    if ((eventTime & kCounterMask) == 0) {
+        return;
+    }
+    const std::int64_t event = Unwrap(eventTime);
+    Estimate(event, seenAt - event);
+}
+
+std::optional<std::int64_t> EventTimeMap::Map(std::uint64_t eventTime, std::int64_t handledAt) {
+    if ((eventTime & kCounterMask) == 0) {
+        return std::nullopt;
+    }
+    const std::int64_t event = Unwrap(eventTime);
+    const std::int64_t difference = handledAt - event;
+    const std::optional<std::int64_t> previous = Estimate(event, difference);
 
     if (!previous) {
         return handledAt;

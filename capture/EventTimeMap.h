@@ -33,6 +33,14 @@ public:
     // than kMaxAgeMs.
     std::optional<std::int64_t> Map(std::uint64_t eventTime, std::int64_t handledAt);
 
+    // Learns from a reading of the window system's clock that is no event to
+    // map: its reply to a request for the current time, or, where its clock
+    // is one the program can read itself, the two clocks read one after the
+    // other. So the first event already has an estimate to be mapped with,
+    // rather than the delay of its own handling, the longest of all while the
+    // toolkit sets itself up. A stamp of 0 teaches nothing.
+    void Learn(std::uint64_t eventTime, std::int64_t seenAt);
+
 private:
     // The smallest difference seen in one kBucketMs of event time.
     struct Bucket {
@@ -41,7 +49,9 @@ private:
     };
 
     std::int64_t Unwrap(std::uint64_t eventTime) const;
-    void Learn(std::int64_t event, std::int64_t difference);
+    void Record(std::int64_t event, std::int64_t difference);
+    // Learns the difference of an unwrapped event time; the estimate before.
+    std::optional<std::int64_t> Estimate(std::int64_t event, std::int64_t difference);
     std::int64_t Smallest() const;
 
     // A ring, oldest to newest from FOldest on.

@@ -176,6 +176,10 @@ void TMainForm::tmTimerTimer() {
     FCapture->TimerPoll();
 }
 
+void TMainForm::LearnEventClock(std::uint64_t eventTime, std::int64_t seenAt) {
+    FPressTimes->Learn(eventTime, seenAt);
+}
+
 void TMainForm::KeepOnScreen(const QPoint& wanted) {
     const QMargins frame = windowHandle()->frameMargins();
     FPlacedWithFrame = !frame.isNull();

@@ -66,6 +66,9 @@ public:
     void TickAt(std::int64_t pressTime);
     // The timer poll, every expiry of tmTimer.
     void tmTimerTimer();
+    // A reading of the window system's clock, taken by the local time
+    // seenAt: the press times learn from it before the first input event.
+    void LearnEventClock(std::uint64_t eventTime, std::int64_t seenAt);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

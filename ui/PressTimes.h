@@ -27,6 +27,8 @@ public:
     std::optional<std::int64_t> Of(const QInputEvent& event);
     // The time of the key press being handled, for its shortcut.
     std::optional<std::int64_t> KeyPress() const { return FKeyPress; }
+    // Learns from a reading of the window system's clock (EventTimeMap::Learn).
+    void Learn(std::uint64_t eventTime, std::int64_t seenAt) { FMap.Learn(eventTime, seenAt); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -5,6 +5,7 @@
 #include "ui/ApplicationIcon.h"
 #include "ui/FrmMain.h"
 #include "ui/TapSourceLink.h"
+#include "ui/XServerClock.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -46,8 +47,23 @@ int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display, TapSou
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     fontConfig.join();
 
+    // The X server's clock is read on a connection of its own while the
+    // window is made, so that a tap right after it shows is mapped exactly.
+    XServerClock serverClock;
+    std::jthread clockReader;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        clockReader =
+            std::jthread([&serverClock] { serverClock = ReadXServerClock(&LocalTimeMs); });
+    }
+
     // Destroyed on the way out, before the application object.
     TMainForm MainForm;
+    if (clockReader.joinable()) {
+        clockReader.join();
+    }
+    for (const EventClockReading& reading : serverClock.readings) {
+        MainForm.LearnEventClock(reading.eventTime, reading.seenAt);
+    }
     SetApplicationIconAfterFirstPaint(*MainForm.windowHandle());
     std::optional<TTapSourceLink> sourceLink;
     if (sources != nullptr) {

@@ -18,6 +18,8 @@ struct Step {
     std::uint64_t eventTime;
     std::int64_t handledAt;
     std::optional<std::int64_t> expected;
+    // A reading of the clock to learn from, not an event to map.
+    bool reading = false;
 };
 
 struct Case {
@@ -30,6 +32,11 @@ struct Case {
 Step At(std::int64_t t, std::int64_t delay, std::optional<std::int64_t> expected,
         std::int64_t shift = 0) {
     return {static_cast<std::uint64_t>(t % kWrap), kOffset + shift + t + delay, expected};
+}
+
+// A reading of the counter at t, seen `delay` ms later.
+Step Reading(std::int64_t t, std::int64_t delay, std::int64_t shift = 0) {
+    return {static_cast<std::uint64_t>(t % kWrap), kOffset + shift + t + delay, std::nullopt, true};
 }
 
 // Events every second from `from` to `to`, each handled promptly after a
@@ -76,6 +83,22 @@ std::vector<Case> Cases() {
         {"TimeZoneMovedWestAnHour",
          {At(1'000, 0, kOffset + 1'000), At(1'400, 0, std::nullopt, -kHour),
           At(1'800, 2, kOffset - kHour + 1'800, -kHour)}},
+        // Readings before the first event: it is mapped, however late.
+        {"ReadingsMapTheFirstEvent",
+         {Reading(100, 3), Reading(101, 0), Reading(102, 2), At(1'000, 40, kOffset + 1'000),
+          At(1'500, 0, kOffset + 1'500)}},
+        {"ReadingsOfTheCounterAcrossItsWrap",
+         {Reading(kWrap - 20, 0), At(kWrap + 400, 25, kOffset + kWrap + 400)}},
+        // As a late event's estimate: the prompt one is later than it allows.
+        {"LateReadingIsRefinedByAPromptEvent",
+         {Reading(100, 6), At(1'000, 0, std::nullopt), At(1'500, 9, kOffset + 1'500)}},
+        // The wall clock went back since the reading: the event is followed,
+        // as any later than the estimate allows.
+        {"EventAfterTheWallClockWentBack",
+         {Reading(100, 0), At(1'000, 0, std::nullopt, -60'000),
+          At(1'500, 2, kOffset - 60'000 + 1'500, -60'000)}},
+        {"ZeroReadingTeachesNothing",
+         {{0, kOffset + 50, std::nullopt, true}, At(1'000, 7, kOffset + 1'007)}},
         {"APauseKeepsTheOffset",
          {At(1'000, 0, kOffset + 1'000), At(61'000, 5, kOffset + 61'000),
           At(3'600'000, 1'200, std::nullopt)}},
@@ -106,6 +129,10 @@ TEST(EventTimeMapTest, Table) {
         EventTimeMap map;
         for (std::size_t i = 0; i < testCase.steps.size(); ++i) {
             const Step& step = testCase.steps[i];
+            if (step.reading) {
+                map.Learn(step.eventTime, step.handledAt);
+                continue;
+            }
             EXPECT_EQ(map.Map(step.eventTime, step.handledAt), step.expected)
                 << testCase.name << ", step " << i << " (event time " << step.eventTime << ")";
         }

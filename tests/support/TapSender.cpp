@@ -5,13 +5,19 @@
 // the taps after it.
 //
 //   tap-sender [--count N] [--interval-ms MS] [--hold-ms MS[,MS...]]
-//              [--key CHARACTER | --mouse] [--xdotool]
+//              [--key CHARACTER [--modifiers MODS[,MODS...]] | --mouse]
+//              [--after-window NAME] [--xdotool]
 //
 // By default the presses go in through the XTEST extension; the server's
 // time stamp of each press (seen as an XInput 2 raw event) tells how even
 // the taps were as they reached the server, in the program's own measures.
 // --mouse clicks the first button wherever the pointer is; the holds, given
-// as a list, are taken in turn (40,140: 40 ms, 140 ms, 40 ms, ...). With
+// as a list, are taken in turn (40,140: 40 ms, 140 ms, 40 ms, ...), and so
+// are the modifiers held down around each key press (none, alt, shift, ctrl,
+// or some joined by "+": none,alt+shift taps the key alone, then with Alt
+// and Shift). --after-window waits until a window of that name is shown
+// and has the focus, and taps at once; the summary then tells how long
+// after the window was first seen shown the first press came. With
 // --xdotool it prints "keydown K" / "keyup K" lines at the deadlines
 // instead, for a long-running `xdotool -` to carry out. The summary goes to
 // standard error.
@@ -47,6 +53,9 @@ struct Options {
     // Held well under the server's auto-repeat delay (660 ms by default).
     std::vector<std::int64_t> holdsMs = {40};
     std::string key = "t";
+    // Keysyms held around each press, taken in turn.
+    std::vector<std::vector<std::uint32_t>> modifiers = {{}};
+    std::string afterWindow;
     bool mouse = false;
     bool xdotool = false;
 };
@@ -68,6 +77,32 @@ std::vector<std::int64_t> ParseHolds(std::string_view text) {
         }
         text.remove_prefix(comma + 1);
     }
+}
+
+// "none,alt+shift" as {{}, {Alt_L, Shift_L}}; empty where a name is unknown.
+std::vector<std::vector<std::uint32_t>> ParseModifiers(std::string_view text) {
+    std::vector<std::vector<std::uint32_t>> sets(1);
+    while (!text.empty()) {
+        const std::size_t end = text.find_first_of(",+");
+        const std::string_view name = text.substr(0, end);
+        if (name == "alt") {
+            sets.back().push_back(0xffe9);
+        } else if (name == "shift") {
+            sets.back().push_back(0xffe1);
+        } else if (name == "ctrl") {
+            sets.back().push_back(0xffe3);
+        } else if (name != "none") {
+            return {};
+        }
+        if (end == std::string_view::npos) {
+            return sets;
+        }
+        if (text[end] == ',') {
+            sets.emplace_back();
+        }
+        text.remove_prefix(end + 1);
+    }
+    return {};
 }
 
 std::optional<Options> ParseOptions(int argc, char* argv[]) {
@@ -94,6 +129,10 @@ std::optional<Options> ParseOptions(int argc, char* argv[]) {
             options.holdsMs = ParseHolds(value);
         } else if (argument == "--key") {
             options.key = value;
+        } else if (argument == "--modifiers") {
+            options.modifiers = ParseModifiers(value);
+        } else if (argument == "--after-window") {
+            options.afterWindow = value;
         } else {
             return std::nullopt;
         }
@@ -102,8 +141,10 @@ std::optional<Options> ParseOptions(int argc, char* argv[]) {
         !options.holdsMs.empty() && std::ranges::all_of(options.holdsMs, [&](std::int64_t hold) {
             return hold < options.intervalMs;
         });
-    if (options.count < 1 || !holdsFit || options.key.size() != 1 ||
-        (options.mouse && options.xdotool)) {
+    const bool plainKey = options.modifiers.size() == 1 && options.modifiers[0].empty();
+    if (options.count < 1 || !holdsFit || options.key.size() != 1 || options.modifiers.empty() ||
+        (options.mouse && (options.xdotool || !plainKey)) ||
+        (options.xdotool && (!plainKey || !options.afterWindow.empty()))) {
         return std::nullopt;
     }
     return options;
@@ -154,13 +195,77 @@ std::optional<xcb_keycode_t> KeycodeOf(xcb_connection_t* connection, xcb_keysym_
     return std::nullopt;
 }
 
+// Its WM_NAME; empty where it has none.
+std::string WindowName(xcb_connection_t* connection, xcb_window_t window) {
+    const XcbReply<xcb_get_property_reply_t> name(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 256),
+        nullptr));
+    if (!name) {
+        return {};
+    }
+    return {static_cast<const char*>(xcb_get_property_value(name.get())),
+            static_cast<std::size_t>(xcb_get_property_value_length(name.get()))};
+}
+
+// A viewable window of that name among the root's children and theirs (a
+// window manager's frames hold the programs' windows).
+std::optional<xcb_window_t> ShownWindow(xcb_connection_t* connection, xcb_window_t parent,
+                                        std::string_view name, int depth) {
+    const XcbReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, parent), nullptr));
+    if (!tree) {
+        return std::nullopt;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(
+                connection, xcb_get_window_attributes(connection, children[i]), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+            continue;
+        }
+        if (WindowName(connection, children[i]) == name) {
+            return children[i];
+        }
+        if (depth > 1) {
+            if (const auto found = ShownWindow(connection, children[i], name, depth - 1)) {
+                return found;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Waits until a window of that name is shown and has the input focus: the
+// monotonic time (ns) at which it was first seen shown; none after 30 s.
+std::optional<std::int64_t> WaitForWindow(xcb_connection_t* connection, xcb_window_t root,
+                                          std::string_view name) {
+    constexpr std::int64_t kPollNs = 2'000'000;
+    const std::int64_t deadline = NowNs() + 30'000'000'000;
+    std::optional<std::int64_t> shownAt;
+    while (NowNs() < deadline) {
+        if (const auto window = ShownWindow(connection, root, name, 2)) {
+            shownAt = shownAt.value_or(NowNs());
+            const XcbReply<xcb_get_input_focus_reply_t> focus(
+                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+            if (focus && focus->focus == *window) {
+                return shownAt;
+            }
+        }
+        SleepUntilNs(NowNs() + kPollNs);
+    }
+    return std::nullopt;
+}
+
 // Where the taps go: the X server, or xdotool's command lines.
 class TapSink {
 public:
     virtual ~TapSink() = default;
     // The server's time stamp of the press (ms), where the sink can tell.
-    virtual std::optional<std::int64_t> Press() = 0;
-    virtual void Release() = 0;
+    // Presses the modifiers (keycodes), then the key or button.
+    virtual std::optional<std::int64_t> Press(const std::vector<xcb_keycode_t>& modifiers) = 0;
+    virtual void Release(const std::vector<xcb_keycode_t>& modifiers) = 0;
 };
 
 // Sends the key or button through XTEST and watches the raw events of that
@@ -184,23 +289,41 @@ public:
         xcb_input_xi_select_events(connection, root, 1, &mask.head);
     }
 
-    std::optional<std::int64_t> Press() override {
+    std::optional<std::int64_t> Press(const std::vector<xcb_keycode_t>& modifiers) override {
+        // Raw events from before this press (a held key's repeats) are not
+        // its own.
+        while (const XcbReply<xcb_generic_event_t> stale{xcb_poll_for_event(FConnection)}) {
+        }
+        for (const xcb_keycode_t modifier : modifiers) {
+            xcb_test_fake_input(FConnection, XCB_KEY_PRESS, modifier, XCB_CURRENT_TIME, XCB_NONE, 0,
+                                0, 0);
+        }
         xcb_test_fake_input(FConnection, FPressType, FDetail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(FConnection);
         while (const XcbReply<xcb_generic_event_t> event{xcb_wait_for_event(FConnection)}) {
             const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
-            if ((event->response_type & 0x7f) == XCB_GE_GENERIC &&
-                generic->extension == FInputOpcode && generic->event_type == FRawPress) {
-                // Raw key and button events share their layout.
-                return reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event.get())->time;
+            if ((event->response_type & 0x7f) != XCB_GE_GENERIC ||
+                generic->extension != FInputOpcode || generic->event_type != FRawPress) {
+                continue;
+            }
+            // Raw key and button events share their layout; the modifiers'
+            // presses come first.
+            const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event.get());
+            if (raw->detail == FDetail) {
+                return raw->time;
             }
         }
         return std::nullopt;
     }
-    void Release() override {
+    void Release(const std::vector<xcb_keycode_t>& modifiers) override {
         // The release type follows its press type in the core protocol.
         xcb_test_fake_input(FConnection, static_cast<std::uint8_t>(FPressType + 1), FDetail,
                             XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        // The modifiers go up in the reverse order, as fingers let go.
+        for (std::size_t i = modifiers.size(); i > 0; --i) {
+            xcb_test_fake_input(FConnection, XCB_KEY_RELEASE, modifiers[i - 1], XCB_CURRENT_TIME,
+                                XCB_NONE, 0, 0, 0);
+        }
         // A round trip: the server has the release before the sender moves
         // on or exits.
         std::free(
@@ -218,11 +341,11 @@ private:
 class XdotoolSink final : public TapSink {
 public:
     explicit XdotoolSink(std::string key) : FKey(std::move(key)) {}
-    std::optional<std::int64_t> Press() override {
+    std::optional<std::int64_t> Press(const std::vector<xcb_keycode_t>& /*modifiers*/) override {
         Say("keydown");
         return std::nullopt;
     }
-    void Release() override { Say("keyup"); }
+    void Release(const std::vector<xcb_keycode_t>& /*modifiers*/) override { Say("keyup"); }
 
 private:
     void Say(const char* command) {
@@ -238,12 +361,15 @@ int Main(int argc, char* argv[]) {
     const auto options = ParseOptions(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: tap-sender [--count N] [--interval-ms MS] "
-                             "[--hold-ms MS[,MS...]] [--key CHARACTER | --mouse] [--xdotool]\n");
+                             "[--hold-ms MS[,MS...]] [--key CHARACTER [--modifiers MODS[,MODS...]] "
+                             "| --mouse] [--after-window NAME] [--xdotool]\n");
         return 2;
     }
 
     XcbConnection connection;
     std::unique_ptr<TapSink> sink;
+    std::vector<std::vector<xcb_keycode_t>> modifierKeys;
+    std::optional<std::int64_t> shownAt;
     if (options->xdotool) {
         sink = std::make_unique<XdotoolSink>(options->key);
     } else {
@@ -278,6 +404,25 @@ int Main(int argc, char* argv[]) {
             std::fprintf(stderr, "tap-sender: the display has no XInput 2 extension\n");
             return 1;
         }
+        for (const auto& set : options->modifiers) {
+            std::vector<xcb_keycode_t>& keys = modifierKeys.emplace_back();
+            for (const std::uint32_t keysym : set) {
+                const auto modifier = KeycodeOf(connection.get(), keysym);
+                if (!modifier) {
+                    std::fprintf(stderr, "tap-sender: no key for the modifier %#x\n", keysym);
+                    return 1;
+                }
+                keys.push_back(*modifier);
+            }
+        }
+        if (!options->afterWindow.empty()) {
+            shownAt = WaitForWindow(connection.get(), root, options->afterWindow);
+            if (!shownAt) {
+                std::fprintf(stderr, "tap-sender: no window '%s' with the focus\n",
+                             options->afterWindow.c_str());
+                return 1;
+            }
+        }
         sink = std::make_unique<XTestSink>(connection.get(), root,
                                            options->mouse ? XCB_BUTTON_PRESS : XCB_KEY_PRESS,
                                            *keycode, input->major_opcode);
@@ -285,20 +430,24 @@ int Main(int argc, char* argv[]) {
 
     constexpr std::int64_t kNsPerMs = 1'000'000;
     // A little ahead, so that the first deadline is not already late.
-    const std::int64_t start = NowNs() + 50 * kNsPerMs;
+    const std::int64_t start = NowNs() + (shownAt ? 1 : 50) * kNsPerMs;
     std::vector<double> lateMs;
     TickList serverTimes;
     for (int i = 0; i < options->count; ++i) {
         const std::int64_t deadline = start + i * options->intervalMs * kNsPerMs;
         SleepUntilNs(deadline);
-        if (const auto serverTime = sink->Press()) {
+        const std::vector<xcb_keycode_t> noModifiers;
+        const std::vector<xcb_keycode_t>& modifiers =
+            modifierKeys.empty() ? noModifiers
+                                 : modifierKeys[static_cast<std::size_t>(i) % modifierKeys.size()];
+        if (const auto serverTime = sink->Press(modifiers)) {
             serverTimes.emplace_back(*serverTime);
         }
         lateMs.push_back(static_cast<double>(NowNs() - deadline) / 1e6);
         const std::int64_t hold =
             options->holdsMs[static_cast<std::size_t>(i) % options->holdsMs.size()];
         SleepUntilNs(deadline + hold * kNsPerMs);
-        sink->Release();
+        sink->Release(modifiers);
     }
 
     std::sort(lateMs.begin(), lateMs.end());
@@ -308,6 +457,10 @@ int Main(int argc, char* argv[]) {
                  options->count, static_cast<long long>(options->intervalMs),
                  options->xdotool ? "written" : "seen back from the server", lateMs.back(),
                  lateMs[lateMs.size() / 2]);
+    if (shownAt) {
+        std::fprintf(stderr, "tap-sender: first press %.1f ms after the window was shown\n",
+                     static_cast<double>(start - *shownAt) / 1e6);
+    }
     // The same measures as the program's report, on the server's time stamps:
     // what the program would report if it took every press without delay.
     if (const auto measures = MeasureSample(serverTimes, &TTick::FTime)) {
