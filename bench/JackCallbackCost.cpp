@@ -2,8 +2,8 @@
 // What Pulmetra's JACK process callback costs: the program's own MIDI input
 // (the same class, the same callback) on a server, connected to every MIDI
 // output as the program's is, until standard input ends; then one line with
-// the cycles it ran, its mean time, the first cycle's time and the longest
-// of the later ones, in microseconds.
+// the cycles it ran and its mean time, 99.9th percentile (to the microsecond
+// above) and longest run, in microseconds.
 //
 // Usage: jack-callback-cost </path/that/ends
 #include "midi/JackMidiTapSource.h"
@@ -28,9 +28,9 @@ int main() {
         return 1;
     }
     const auto us = [](std::uint64_t ns) { return static_cast<double>(ns) / 1000.0; };
-    std::printf("cycles %llu mean_us %.2f first_us %.2f max_us %.2f\n",
+    std::printf("cycles %llu mean_us %.2f p999_us %llu max_us %.2f\n",
                 static_cast<unsigned long long>(cost.cycles),
-                us(cost.totalNs) / static_cast<double>(cost.cycles), us(cost.firstNs),
-                us(cost.maxNs));
+                us(cost.totalNs) / static_cast<double>(cost.cycles),
+                static_cast<unsigned long long>(cost.p999Us), us(cost.maxNs));
     return 0;
 }

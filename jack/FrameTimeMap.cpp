@@ -1,9 +1,48 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jack/FrameTimeMap.h"
 
+#include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace pulmetra {
+
+void CycleClock::Restart(const JackCycle& cycle) {
+    FStart = static_cast<double>(cycle.startUsecs);
+    // JACK's smoothed length where there is one: a single cycle's measured
+    // length is off by more than the loop corrects in good time.
+    FPeriodUs = cycle.periodUsecs > 0 ? cycle.periodUsecs
+                                      : static_cast<double>(cycle.nextUsecs - cycle.startUsecs);
+    FNext = FStart + FPeriodUs;
+    FOmega = 2 * std::numbers::pi * kBandwidthHz * FPeriodUs / 1e6;
+    FRunning = FPeriodUs > 0;
+}
+
+void CycleClock::Observe(const JackCycle& cycle) {
+    const bool following = FRunning && cycle.frames == FCycle.frames &&
+                           cycle.firstFrame - FCycle.firstFrame == FCycle.frames &&
+                           cycle.nextUsecs > cycle.startUsecs;
+    FCycle = cycle;
+    const double error = static_cast<double>(cycle.startUsecs) - FNext;
+    if (!following || std::abs(error) > kRestartUs) {
+        Restart(cycle);
+        return;
+    }
+    // Second order, critically damped (after F. Adriaensen, "Using a DLL to
+    // filter time").
+    FStart = FNext;
+    FNext += std::numbers::sqrt2 * FOmega * error + FPeriodUs;
+    FPeriodUs += FOmega * FOmega * error;
+}
+
+std::uint64_t CycleClock::FrameUsecs(std::uint32_t frame) const {
+    if (!FRunning) {
+        return CycleFrameUsecs(FCycle, frame);
+    }
+    const std::uint32_t offset = frame - FCycle.firstFrame;
+    return static_cast<std::uint64_t>(
+        std::llround(FStart + (FNext - FStart) * offset / FCycle.frames));
+}
 
 void JackClockBridge::Resync(std::span<const ClockReading> readings) {
     std::int64_t tightest = std::numeric_limits<std::int64_t>::max();

@@ -17,6 +17,8 @@ struct JackCycle {
     std::uint64_t startUsecs = 0;
     std::uint64_t nextUsecs = 0; // when the next cycle starts
     std::uint32_t frames = 0;
+    // JACK's own smoothed estimate of a cycle's length; 0 where unknown.
+    double periodUsecs = 0;
 };
 
 // The JACK time of a frame of the cycle: its start plus the frame's share of
@@ -31,6 +33,36 @@ constexpr std::uint64_t CycleFrameUsecs(const JackCycle& cycle, std::uint32_t fr
     const std::uint64_t length = cycle.nextUsecs - cycle.startUsecs;
     return cycle.startUsecs + (length * offset + cycle.frames / 2) / cycle.frames;
 }
+
+// The cycles' times smoothed: JACK's own estimate of when each cycle
+// started wanders by tens of microseconds from cycle to cycle, enough to put
+// a tap on the wrong side of a millisecond. A second delay-locked loop, far
+// slower than JACK's, follows the cycles' start times and measured lengths
+// and maps a frame on the line it fits. A cycle far off that line (the
+// server ran late, stopped, or started again) starts the loop afresh.
+// Arithmetic only: the process callback runs it every cycle.
+class CycleClock {
+public:
+    // The loop's bandwidth, and how far off a cycle may be before it starts
+    // afresh.
+    static constexpr double kBandwidthHz = 0.05;
+    static constexpr double kRestartUs = 2'000;
+
+    void Observe(const JackCycle& cycle);
+    // The time of a frame of the cycle last observed; CycleFrameUsecs until
+    // the loop has run.
+    std::uint64_t FrameUsecs(std::uint32_t frame) const;
+
+private:
+    void Restart(const JackCycle& cycle);
+
+    JackCycle FCycle;
+    bool FRunning = false;
+    double FStart = 0;    // this cycle's start, smoothed
+    double FNext = 0;     // the next one's, predicted
+    double FPeriodUs = 0; // the length of a cycle
+    double FOmega = 0;
+};
 
 // One reading of both clocks: the local clock just before and just after
 // JACK's, in microseconds.

@@ -4,6 +4,7 @@
 #include "jack/FrameTimeMap.h"
 #include "midi/MidiInputsText.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <jack/jack.h>
@@ -75,6 +76,7 @@ bool JackMidiInput::Attach(jack_client_t* client) {
     }
     FClient = client;
     FPort = port;
+    FSeenOutputs.clear();
     return jack_set_process_callback(client, &JackMidiInput::Process, this) == 0;
 }
 
@@ -84,13 +86,17 @@ void JackMidiInput::PortsChanged(jack_client_t* client) {
         return;
     }
     const char* const ours = jack_port_name(port);
-    for (const std::string& output :
-         TakeNames(jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput))) {
-        if (PortSelected(output, FSelection)) {
-            // EEXIST where they are connected already.
+    // Each output once, when it first appears: one that the user
+    // disconnected stays so until it goes and comes again.
+    std::vector<std::string> present =
+        TakeNames(jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput));
+    for (const std::string& output : present) {
+        if (std::find(FSeenOutputs.begin(), FSeenOutputs.end(), output) == FSeenOutputs.end() &&
+            PortSelected(output, FSelection) && !jack_port_connected_to(port, output.c_str())) {
             jack_connect(client, output.c_str(), ours);
         }
     }
+    FSeenOutputs = std::move(present);
     std::vector<std::string> inputs = TakeNames(jack_port_get_all_connections(client, port));
     if (FSelection.mode == MidiSelection::Mode::All) {
         inputs.emplace_back(kOwnPortName);
@@ -142,6 +148,10 @@ int JackMidiInput::Process(std::uint32_t frames, void* data) {
     float periodUsecs = 0;
     const bool timed = jack_get_cycle_times(client, &cycle.firstFrame, &cycle.startUsecs,
                                             &cycle.nextUsecs, &periodUsecs) == 0;
+    if (timed) {
+        cycle.periodUsecs = periodUsecs;
+        input.FCycleClock.Observe(cycle);
+    }
     const std::uint32_t count = jack_midi_get_event_count(buffer);
     for (std::uint32_t i = 0; i < count; ++i) {
         jack_midi_event_t event{};
@@ -151,7 +161,7 @@ int JackMidiInput::Process(std::uint32_t frames, void* data) {
         }
         // Servers without cycle times still map a frame on their own.
         const std::uint64_t usecs =
-            timed ? CycleFrameUsecs(cycle, cycle.firstFrame + event.time)
+            timed ? input.FCycleClock.FrameUsecs(cycle.firstFrame + event.time)
                   : jack_frames_to_time(client, jack_last_frame_time(client) + event.time);
         if (jack_ringbuffer_write_space(input.FTaps.get()) >= sizeof usecs) {
             jack_ringbuffer_write(input.FTaps.get(), reinterpret_cast<const char*>(&usecs),
@@ -159,12 +169,13 @@ int JackMidiInput::Process(std::uint32_t frames, void* data) {
         }
     }
     const std::uint64_t took = NowNs() - began;
+    input.FCycles.fetch_add(1, std::memory_order_relaxed);
     input.FTotalNs.fetch_add(took, std::memory_order_relaxed);
-    if (input.FCycles.fetch_add(1, std::memory_order_relaxed) == 0) {
-        input.FFirstNs.store(took, std::memory_order_relaxed);
-    } else if (took > input.FMaxNs.load(std::memory_order_relaxed)) {
+    if (took > input.FMaxNs.load(std::memory_order_relaxed)) {
         input.FMaxNs.store(took, std::memory_order_relaxed);
     }
+    input.FCostHistogram[std::min<std::uint64_t>(took / 1000, kCostBuckets - 1)].fetch_add(
+        1, std::memory_order_relaxed);
     return 0;
 }
 
@@ -197,7 +208,16 @@ void JackMidiInput::SetChangeHandler(std::function<void()> handler) {
 }
 
 CallbackCost JackMidiInput::Cost() const {
-    return {FCycles.load(), FTotalNs.load(), FFirstNs.load(), FMaxNs.load()};
+    CallbackCost cost{FCycles.load(), FTotalNs.load(), FMaxNs.load(), 0};
+    std::uint64_t counted = 0;
+    for (std::size_t us = 0; us < kCostBuckets; ++us) {
+        counted += FCostHistogram[us].load();
+        if (counted * 1000 >= cost.cycles * 999) {
+            cost.p999Us = us + 1;
+            break;
+        }
+    }
+    return cost;
 }
 
 } // namespace pulmetra

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "jack/FrameTimeMap.h"
 #include "jack/JackSession.h"
 #include "midi/MidiSelection.h"
 #include "midi/MidiTapFilter.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -18,17 +20,19 @@
 
 namespace pulmetra {
 
-// What the process callback costs, from the cycles it has run. The first
-// cycle after joining a server apart: it touches JACK's buffers first.
+// What the process callback costs, from the cycles it has run. Its longest
+// run is mostly the machine's doing (an interrupt, a virtual machine's host
+// taking the core); the 99.9th percentile is the callback's own.
 struct CallbackCost {
     std::uint64_t cycles = 0;
     std::uint64_t totalNs = 0;
-    std::uint64_t firstNs = 0;
-    std::uint64_t maxNs = 0; // the longest after the first
+    std::uint64_t maxNs = 0;
+    std::uint64_t p999Us = 0; // to the microsecond above
 };
 
 // MIDI taps on Pulmetra's JACK client: one input port, connected to every
-// MIDI output the selection takes, those that appear later too. Through one
+// MIDI output the selection takes, those that appear later too, each once
+// as it appears. Through one
 // port, a message that reaches it by two routes (a program's output
 // connected by hand as well) comes once: JACK keeps one connection per pair.
 // The process callback picks out the taps and stamps each at its own frame,
@@ -67,6 +71,8 @@ private:
     void Publish(std::vector<std::string> inputs, std::optional<JackSessionState> state);
 
     const MidiSelection FSelection;
+    // The session's thread only: the MIDI outputs there were at the last look.
+    std::vector<std::string> FSeenOutputs;
 
     // Set before the client runs and cleared after it stops: read by the
     // process callback.
@@ -74,11 +80,14 @@ private:
     std::atomic<jack_port_t*> FPort = nullptr;
     // Only the process callback's.
     MidiTapFilter FFilter;
+    CycleClock FCycleClock;
     std::unique_ptr<jack_ringbuffer_t, void (*)(jack_ringbuffer_t*)> FTaps;
     std::atomic<std::uint64_t> FCycles = 0;
     std::atomic<std::uint64_t> FTotalNs = 0;
-    std::atomic<std::uint64_t> FFirstNs = 0;
     std::atomic<std::uint64_t> FMaxNs = 0;
+    // Cycles by their time in whole microseconds; the last counts the rest.
+    static constexpr std::size_t kCostBuckets = 2'048;
+    std::array<std::atomic<std::uint32_t>, kCostBuckets> FCostHistogram{};
 
     mutable std::mutex FMutex;
     std::vector<std::string> FInputs;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace pulmetra {
 
@@ -72,6 +73,85 @@ INSTANTIATE_TEST_SUITE_P(
                               {kLocalUs + 999, 5'000'000, kLocalUs + 999},
                               kLocalMs}),
     [](const testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
+
+// The cycles of a 48 kHz server as JACK times them: 256 frames each, exact
+// in frames, their start times off the true line by up to +-jitterUs, as
+// JACK's own estimate wanders.
+class JitteryCycles {
+public:
+    static constexpr std::uint32_t kFrames = 256;
+
+    JitteryCycles(std::uint32_t firstFrame, std::int64_t jitterUs)
+        : FFirstFrame(firstFrame), FJitterUs(jitterUs) {}
+
+    JackCycle Next() {
+        FSeed = FSeed * 6'364'136'223'846'793'005ULL + 1'442'695'040'888'963'407ULL;
+        const auto noise = static_cast<std::int64_t>(
+                               (FSeed >> 33) % static_cast<std::uint64_t>(2 * FJitterUs + 1)) -
+                           FJitterUs;
+        const std::uint64_t start = TrueUsecs(FFramesRun) + static_cast<std::uint64_t>(noise);
+        const JackCycle cycle{FFirstFrame + static_cast<std::uint32_t>(FFramesRun), start,
+                              start + 5'333, kFrames, 5'333.3};
+        FFramesRun += kFrames;
+        return cycle;
+    }
+
+    // Where a frame truly lies, counted from the first.
+    static std::uint64_t TrueUsecs(std::uint64_t framesIn) {
+        return 1'000'000'000 + framesIn * 1'000'000 / 48'000;
+    }
+    std::uint64_t FramesRun() const { return FFramesRun; }
+    std::uint32_t FirstFrame() const { return FFirstFrame; }
+
+private:
+    std::uint32_t FFirstFrame;
+    std::int64_t FJitterUs;
+    std::uint64_t FFramesRun = 0;
+    std::uint64_t FSeed = 1;
+};
+
+TEST(CycleClockTest, NotesEvenInFramesComeOutEvenInTime) {
+    // Past 2^32 frames on the way, as after a day at 48 kHz.
+    JitteryCycles cycles(0xFFFF'0000, 30);
+    CycleClock clock;
+    constexpr std::uint64_t kNoteFrames = 24'000; // 500 ms
+    std::vector<std::uint64_t> notes;
+    while (cycles.FramesRun() < 48'000 * 60) {
+        const JackCycle cycle = cycles.Next();
+        clock.Observe(cycle);
+        const std::uint64_t framesIn = cycles.FramesRun() - JitteryCycles::kFrames;
+        const std::uint64_t note = (framesIn + kNoteFrames - 1) / kNoteFrames * kNoteFrames;
+        // The notes of the last 30 s, once the loop has settled.
+        if (note < framesIn + JitteryCycles::kFrames && framesIn >= 48'000 * 30) {
+            notes.push_back(
+                clock.FrameUsecs(cycles.FirstFrame() + static_cast<std::uint32_t>(note)));
+        }
+    }
+    ASSERT_EQ(notes.size(), 60U);
+    for (std::size_t i = 1; i < notes.size(); ++i) {
+        // JACK's own times would give 500 ms +-60 us.
+        EXPECT_NEAR(static_cast<double>(notes[i] - notes[i - 1]), 500'000.0, 3.0) << "note " << i;
+    }
+}
+
+TEST(CycleClockTest, ACycleFarOffTheLineStartsAfresh) {
+    JitteryCycles cycles(0, 0);
+    CycleClock clock;
+    for (int i = 0; i < 1'000; ++i) {
+        clock.Observe(cycles.Next());
+    }
+    // The server ran 5 ms late, or was stopped a while.
+    JackCycle late = cycles.Next();
+    late.startUsecs += 5'000;
+    late.nextUsecs += 5'000;
+    clock.Observe(late);
+    EXPECT_EQ(clock.FrameUsecs(late.firstFrame), late.startUsecs);
+    // A cycle that does not follow on in frames: a new server.
+    const JackCycle restarted{12, 7'000'000'000, 7'000'005'333, 256, 5'333.3};
+    clock.Observe(restarted);
+    EXPECT_EQ(clock.FrameUsecs(12), 7'000'000'000U);
+    EXPECT_EQ(clock.FrameUsecs(12 + 128), 7'000'002'667U);
+}
 
 TEST(JackClockBridgeTest, TakesTheTightestReadingAndPassesOverAStep) {
     JackClockBridge bridge;
