@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jack/FrameTimeMap.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -15,8 +14,7 @@ void CycleClock::Restart(const JackCycle& cycle) {
     FPeriodUs = cycle.periodUsecs > 0 ? cycle.periodUsecs
                                       : static_cast<double>(cycle.nextUsecs - cycle.startUsecs);
     FNext = FStart + FPeriodUs;
-    FBandwidthHz = kStartBandwidthHz;
-    FNarrowing = std::pow(0.5, FPeriodUs / 1e6);
+    FOmega = 2 * std::numbers::pi * kBandwidthHz * FPeriodUs / 1e6;
     FRunning = FPeriodUs > 0;
 }
 
@@ -32,11 +30,9 @@ void CycleClock::Observe(const JackCycle& cycle) {
     }
     // Second order, critically damped (after F. Adriaensen, "Using a DLL to
     // filter time").
-    const double omega = 2 * std::numbers::pi * FBandwidthHz * FPeriodUs / 1e6;
     FStart = FNext;
-    FNext += std::numbers::sqrt2 * omega * error + FPeriodUs;
-    FPeriodUs += omega * omega * error;
-    FBandwidthHz = std::max(kBandwidthHz, FBandwidthHz * FNarrowing);
+    FNext += std::numbers::sqrt2 * FOmega * error + FPeriodUs;
+    FPeriodUs += FOmega * FOmega * error;
 }
 
 std::uint64_t CycleClock::FrameUsecs(std::uint32_t frame) const {

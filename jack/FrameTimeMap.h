@@ -43,11 +43,10 @@ constexpr std::uint64_t CycleFrameUsecs(const JackCycle& cycle, std::uint32_t fr
 // Arithmetic only: the process callback runs it every cycle.
 class CycleClock {
 public:
-    // The loop starts wide, to settle within a second, and narrows by half
-    // every second to its bandwidth. A cycle this far off starts it afresh.
-    static constexpr double kStartBandwidthHz = 1.0;
-    static constexpr double kBandwidthHz = 0.01;
-    static constexpr double kRestartUs = 250;
+    // The loop's bandwidth, and how far off a cycle may be before it starts
+    // afresh.
+    static constexpr double kBandwidthHz = 0.05;
+    static constexpr double kRestartUs = 2'000;
 
     void Observe(const JackCycle& cycle);
     // The time of a frame of the cycle last observed; CycleFrameUsecs until
@@ -62,8 +61,7 @@ private:
     double FStart = 0;    // this cycle's start, smoothed
     double FNext = 0;     // the next one's, predicted
     double FPeriodUs = 0; // the length of a cycle
-    double FBandwidthHz = 0;
-    double FNarrowing = 1; // the bandwidth's factor each cycle
+    double FOmega = 0;
 };
 
 // One reading of both clocks: the local clock just before and just after
