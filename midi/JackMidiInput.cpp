@@ -92,7 +92,7 @@ void JackMidiInput::PortsChanged(jack_client_t* client) {
         TakeNames(jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput));
     for (const std::string& output : present) {
         if (std::find(FSeenOutputs.begin(), FSeenOutputs.end(), output) == FSeenOutputs.end() &&
-            PortSelected(output, FSelection) && !jack_port_connected_to(port, output.c_str())) {
+            PortSelected(output, FSelection) && jack_port_connected_to(port, output.c_str()) == 0) {
             jack_connect(client, output.c_str(), ours);
         }
     }

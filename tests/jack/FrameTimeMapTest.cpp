@@ -116,13 +116,13 @@ TEST(CycleClockTest, NotesEvenInFramesComeOutEvenInTime) {
     CycleClock clock;
     constexpr std::uint64_t kNoteFrames = 24'000; // 500 ms
     std::vector<std::uint64_t> notes;
-    while (cycles.FramesRun() < 48'000 * 60) {
+    while (cycles.FramesRun() < std::uint64_t{48'000} * 60) {
         const JackCycle cycle = cycles.Next();
         clock.Observe(cycle);
         const std::uint64_t framesIn = cycles.FramesRun() - JitteryCycles::kFrames;
         const std::uint64_t note = (framesIn + kNoteFrames - 1) / kNoteFrames * kNoteFrames;
         // The notes of the last 30 s, once the loop has settled.
-        if (note < framesIn + JitteryCycles::kFrames && framesIn >= 48'000 * 30) {
+        if (note < framesIn + JitteryCycles::kFrames && framesIn >= std::uint64_t{48'000} * 30) {
             notes.push_back(
                 clock.FrameUsecs(cycles.FirstFrame() + static_cast<std::uint32_t>(note)));
         }
