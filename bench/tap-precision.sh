@@ -310,20 +310,20 @@ fresh_report() {
         timeout 10 xclip -o -selection clipboard >"$work/reports.txt" 2>"$work/xclip.log" &&
         grep -q '^Finished sample:' "$work/reports.txt"
 }
+# fresh_runs LOAD: RUNS fresh runs under that name
+fresh_runs() {
+    run=1
+    while [ "$run" -le "$runs" ]; do
+        fresh_run "$1" "$run"
+        run=$((run + 1))
+    done
+}
 # fresh: RUNS fresh runs on a quiet machine, then RUNS with the busy loops.
 fresh() {
     stop_busy
-    run=1
-    while [ "$run" -le "$runs" ]; do
-        fresh_run quiet "$run"
-        run=$((run + 1))
-    done
+    fresh_runs quiet
     start_busy
-    run=1
-    while [ "$run" -le "$runs" ]; do
-        fresh_run loaded "$run"
-        run=$((run + 1))
-    done
+    fresh_runs loaded
 }
 
 started=$(date +%s)

@@ -7,6 +7,7 @@
 
 #include "capture/SampleReport.h"
 #include "tests/support/CsvReader.h"
+#include "tests/support/RecordFields.h"
 #include "tests/support/WorkedExample.h"
 
 #include <charconv>
@@ -16,23 +17,6 @@
 namespace pulmetra {
 
 namespace {
-
-const std::vector<std::string> kFields = {
-    "sample",
-    "first_ms",
-    "last_ms",
-    "length_ms",
-    "tick_count",
-    "bpm",
-    "tact_ms",
-    "square_deviation_ms",
-    "square_deviation_percent",
-    "linear_deviation_ms",
-    "linear_deviation_percent",
-    "absolute_deviation_ms",
-    "absolute_deviation_percent",
-    "single_stroke",
-};
 
 // A sample as the engine ends it: its ticks, measures and appended lines.
 struct Sample {
@@ -112,7 +96,7 @@ TEST_P(ReportWriterTest, CsvIsTheHeaderAndOneRow) {
     const std::optional<CsvRows> rows = ReadCsv(Written(ReportFormat::Csv, {FSample.Record(1)}));
     ASSERT_TRUE(rows) << "not RFC 4180 with CRLF line ends";
     ASSERT_EQ(rows->size(), 2u);
-    EXPECT_EQ(rows->at(0), kFields);
+    EXPECT_EQ(rows->at(0), kRecordFields);
     EXPECT_EQ(rows->at(1), GetParam().fields);
     // The BPM reads back as the very double measured.
     if (FSample.measures) {
@@ -132,12 +116,12 @@ TEST_P(ReportWriterTest, JsonIsOneObjectWithTheFieldsAndLines) {
     for (const auto& item : json.items()) {
         keys.push_back(item.key());
     }
-    std::vector<std::string> expectedKeys = kFields;
+    std::vector<std::string> expectedKeys = kRecordFields;
     expectedKeys.emplace_back("lines");
     ASSERT_EQ(keys, expectedKeys);
 
-    for (std::size_t i = 0; i < kFields.size(); ++i) {
-        const std::string& name = kFields[i];
+    for (std::size_t i = 0; i < kRecordFields.size(); ++i) {
+        const std::string& name = kRecordFields[i];
         const std::string& expected = GetParam().fields[i];
         const auto& value = json.at(name);
         SCOPED_TRACE(name);
@@ -212,7 +196,7 @@ TEST_F(ReportStreamTest, CsvHasOneHeaderAndARowPerSample) {
     const std::optional<CsvRows> rows = ReadCsv(Written(ReportFormat::Csv, Records()));
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 4u);
-    EXPECT_EQ(rows->at(0), kFields);
+    EXPECT_EQ(rows->at(0), kRecordFields);
     for (std::size_t i = 1; i < rows->size(); ++i) {
         EXPECT_EQ(rows->at(i).at(0), std::to_string(i));
         EXPECT_EQ(rows->at(i).at(1), std::to_string(FSamples[i - 1].ticks.front()));

@@ -4,6 +4,7 @@
 
 #include "replay/ReplayCommand.h"
 #include "tests/support/CsvReader.h"
+#include "tests/support/RecordFields.h"
 
 #include <charconv>
 #include <cstdio>
@@ -18,23 +19,6 @@ namespace pulmetra {
 namespace {
 
 using Record = std::map<std::string, std::string>; // field name -> text, "" when empty
-
-const std::vector<std::string> kFields = {
-    "sample",
-    "first_ms",
-    "last_ms",
-    "length_ms",
-    "tick_count",
-    "bpm",
-    "tact_ms",
-    "square_deviation_ms",
-    "square_deviation_percent",
-    "linear_deviation_ms",
-    "linear_deviation_percent",
-    "absolute_deviation_ms",
-    "absolute_deviation_percent",
-    "single_stroke",
-};
 
 // Replays the input in the format and returns what it wrote.
 std::string Replayed(const std::string& input, ReportFormat format) {
@@ -75,13 +59,13 @@ std::vector<Record> CsvRecords(const std::string& text) {
         return {};
     }
     const CsvRows& rows = *read;
-    EXPECT_EQ(rows[0], kFields);
+    EXPECT_EQ(rows[0], kRecordFields);
     std::vector<Record> records;
     for (std::size_t r = 1; r < rows.size(); ++r) {
-        EXPECT_EQ(rows[r].size(), kFields.size());
+        EXPECT_EQ(rows[r].size(), kRecordFields.size());
         Record record;
-        for (std::size_t f = 0; f < kFields.size() && f < rows[r].size(); ++f) {
-            record[kFields[f]] = rows[r][f];
+        for (std::size_t f = 0; f < kRecordFields.size() && f < rows[r].size(); ++f) {
+            record[kRecordFields[f]] = rows[r][f];
         }
         records.push_back(record);
     }
@@ -118,9 +102,9 @@ std::vector<Record> JsonRecords(const std::string& text,
         if (!json.is_object()) {
             continue;
         }
-        EXPECT_EQ(json.size(), kFields.size() + 1) << object;
+        EXPECT_EQ(json.size(), kRecordFields.size() + 1) << object;
         Record record;
-        for (const std::string& field : kFields) {
+        for (const std::string& field : kRecordFields) {
             EXPECT_TRUE(json.contains(field)) << field;
             record[field] = json.contains(field) ? JsonText(json[field]) : "<missing>";
         }
@@ -194,7 +178,7 @@ void CheckAgainstText(const std::vector<Record>& records, const std::vector<Text
         EXPECT_EQ(record.at("last_ms"), std::to_string(firstAndLast[2 * i + 1]));
         const bool single = shown.contains("single_stroke");
         EXPECT_EQ(record.at("single_stroke"), single ? "1" : "0");
-        for (const std::string& field : kFields) {
+        for (const std::string& field : kRecordFields) {
             if (field == "sample" || field.starts_with("first") || field.starts_with("last") ||
                 field == "single_stroke") {
                 continue;
@@ -263,7 +247,7 @@ TEST(ReplayFormat, CsvOfNoSamplesIsTheHeaderAlone) {
     const auto rows = ReadCsv(Replayed("# nothing\n", ReportFormat::Csv));
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 1u);
-    EXPECT_EQ(rows->front(), kFields);
+    EXPECT_EQ(rows->front(), kRecordFields);
     EXPECT_EQ(Replayed("", ReportFormat::Json), "");
 }
 
