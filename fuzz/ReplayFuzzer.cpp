@@ -78,7 +78,11 @@ bool Parse(std::string_view bytes, TimeStampParser& parser, std::vector<std::int
             }));
             return false;
         }
-        const std::string_view text = Trimmed(line);
+        // A byte-order mark opening the input is not part of its first line.
+        constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+        const std::string_view text = Trimmed(lineNumber == 1 && line.starts_with(kByteOrderMark)
+                                                  ? line.substr(kByteOrderMark.size())
+                                                  : line);
         if (text.empty() || text.front() == '#') {
             Require(!parsed.timeStamp);
             continue;
