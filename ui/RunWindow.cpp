@@ -5,6 +5,7 @@
 #include "ui/ApplicationIcon.h"
 #include "ui/FrmMain.h"
 #include "ui/TapSourceLink.h"
+#include "ui/WaylandClock.h"
 #include "ui/XServerClock.h"
 
 #include <QApplication>
@@ -75,6 +76,18 @@ int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display, TapSou
         });
     }
     MainForm.show();
+    // A compositor's clock is read from the window's next presentation over
+    // the toolkit's own connection, from the event loop.
+    std::optional<TWaylandClock> compositorClock;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        compositorClock.emplace(
+            *MainForm.windowHandle(), &LocalTimeMs, [&MainForm] { MainForm.update(); },
+            [&MainForm](const std::vector<EventClockReading>& readings) {
+                for (const EventClockReading& reading : readings) {
+                    MainForm.LearnEventClock(reading.eventTime, reading.seenAt);
+                }
+            });
+    }
     return QApplication::exec();
 }
 

@@ -1,19 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "capture/EventClockReading.h"
 #include "capture/TapCapture.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace pulmetra {
-
-// A reading of a window system's clock that is no input event: a stamp, and
-// the local time by which it had been taken, for EventTimeMap::Learn.
-struct EventClockReading {
-    std::uint64_t eventTime = 0;
-    std::int64_t seenAt = 0;
-};
 
 // The X server's clock, read before any input arrives, so that the first
 // tap is mapped as exactly as every later one.
