@@ -75,9 +75,8 @@ int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display, TapSou
             sourceLink.emplace(*sources, MainForm);
         });
     }
-    MainForm.show();
-    // A compositor's clock is read from the window's next presentation over
-    // the toolkit's own connection, from the event loop.
+    // A compositor's clock is named at once and checked on the window's first
+    // frame, over the toolkit's own connection.
     std::optional<TWaylandClock> compositorClock;
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         compositorClock.emplace(
@@ -87,6 +86,10 @@ int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display, TapSou
                     MainForm.LearnEventClock(reading.eventTime, reading.seenAt);
                 }
             });
+    }
+    MainForm.show();
+    if (compositorClock) {
+        compositorClock->AskAboutFirstFrame();
     }
     return QApplication::exec();
 }

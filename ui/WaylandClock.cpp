@@ -3,8 +3,10 @@
 
 #include "capture/MonotonicStampCheck.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -20,9 +22,6 @@ namespace {
 
 constexpr std::int64_t kGiveUpAfterMs = 1'000;
 constexpr int kStepMs = 2;
-// A frame that was never shown (the window not yet mapped, or covered) is
-// discarded; the next one is asked about instead.
-constexpr int kFrames = 4;
 constexpr std::size_t kClockPairs = 3;
 
 std::optional<std::int64_t> ClockMs(clockid_t clock) {
@@ -48,14 +47,13 @@ struct TWaylandClock::Protocol {
     wl_registry* registry = nullptr;
     wp_presentation* presentation = nullptr;
     wl_callback* sync = nullptr;
-    struct wp_presentation_feedback* feedback = nullptr;
+    wl_callback* frame = nullptr;
 
     int syncsDone = 0;
     std::optional<clockid_t> clock;
-    int framesAsked = 0;
-    bool frameDiscarded = false;
+    bool frameAsked = false;
     StampRoundTrip trip;
-    std::optional<std::uint32_t> presented;
+    std::optional<std::uint32_t> frameTime;
 
     explicit Protocol(wl_display* display) : display(display) {
         queue = wl_display_create_queue(display);
@@ -67,8 +65,8 @@ struct TWaylandClock::Protocol {
     }
 
     ~Protocol() {
-        if (feedback != nullptr) {
-            wp_presentation_feedback_destroy(feedback);
+        if (frame != nullptr) {
+            wl_callback_destroy(frame);
         }
         if (sync != nullptr) {
             wl_callback_destroy(sync);
@@ -89,9 +87,9 @@ struct TWaylandClock::Protocol {
         wl_callback_add_listener(sync, &kSyncListener, this);
     }
 
-    // Reads what has come without waiting, alongside the toolkit's own
-    // reader, and dispatches our queue; false once the connection failed.
-    bool Pump() const {
+    // Reads what has come, waiting at most `waitMs`, alongside the toolkit's
+    // own reader, and dispatches our queue; false once the connection failed.
+    bool Pump(int waitMs = 0) const {
         while (wl_display_prepare_read_queue(display, queue) != 0) {
             if (wl_display_dispatch_queue_pending(display, queue) < 0) {
                 return false;
@@ -99,7 +97,7 @@ struct TWaylandClock::Protocol {
         }
         wl_display_flush(display);
         pollfd descriptor{wl_display_get_fd(display), POLLIN, 0};
-        if (poll(&descriptor, 1, 0) > 0) {
+        if (poll(&descriptor, 1, waitMs) > 0) {
             if (wl_display_read_events(display) < 0) {
                 return false;
             }
@@ -109,14 +107,15 @@ struct TWaylandClock::Protocol {
         return wl_display_dispatch_queue_pending(display, queue) >= 0;
     }
 
+    // A frame callback rides on the window's next commit; its answer carries
+    // the compositor's time of the frame.
     void AskAboutNextFrame(wl_surface* surface) {
         auto* surfaceOnQueue = static_cast<wl_surface*>(wl_proxy_create_wrapper(surface));
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(surfaceOnQueue), queue);
-        feedback = wp_presentation_feedback(presentation, surfaceOnQueue);
+        frame = wl_surface_frame(surfaceOnQueue);
         wl_proxy_wrapper_destroy(surfaceOnQueue);
-        wp_presentation_feedback_add_listener(feedback, &kFeedbackListener, this);
-        frameDiscarded = false;
-        ++framesAsked;
+        wl_callback_add_listener(frame, &kFrameListener, this);
+        frameAsked = true;
         trip.sentAt = ClockMs(*clock).value_or(0);
         wl_display_flush(display);
     }
@@ -147,33 +146,17 @@ struct TWaylandClock::Protocol {
         static_cast<Protocol*>(data)->clock = static_cast<clockid_t>(clock);
     }
 
-    static void SyncOutput(void* /*data*/, struct wp_presentation_feedback* /*feedback*/,
-                           wl_output* /*output*/) {}
-
-    static void Presented(void* data, struct wp_presentation_feedback* feedback,
-                          std::uint32_t secondsHigh, std::uint32_t secondsLow,
-                          std::uint32_t nanoseconds, std::uint32_t /*refresh*/,
-                          std::uint32_t /*sequenceHigh*/, std::uint32_t /*sequenceLow*/,
-                          std::uint32_t /*flags*/) {
+    static void FrameDone(void* data, wl_callback* callback, std::uint32_t time) {
         auto* self = static_cast<Protocol*>(data);
-        const auto seconds = (std::int64_t{secondsHigh} << 32) | secondsLow;
-        self->presented = static_cast<std::uint32_t>(seconds * 1'000 + nanoseconds / 1'000'000);
-        wp_presentation_feedback_destroy(feedback);
-        self->feedback = nullptr;
-    }
-
-    static void Discarded(void* data, struct wp_presentation_feedback* feedback) {
-        auto* self = static_cast<Protocol*>(data);
-        wp_presentation_feedback_destroy(feedback);
-        self->feedback = nullptr;
-        self->frameDiscarded = true;
+        wl_callback_destroy(callback);
+        self->frame = nullptr;
+        self->frameTime = time;
     }
 
     static constexpr wl_registry_listener kRegistryListener{&Global, &GlobalRemove};
     static constexpr wl_callback_listener kSyncListener{&SyncDone};
     static constexpr wp_presentation_listener kPresentationListener{&ClockId};
-    static constexpr wp_presentation_feedback_listener kFeedbackListener{&SyncOutput, &Presented,
-                                                                         &Discarded};
+    static constexpr wl_callback_listener kFrameListener{&FrameDone};
 };
 
 TWaylandClock::TWaylandClock(QWindow& window, Clock clock, std::function<void()> requestFrame,
@@ -191,6 +174,23 @@ TWaylandClock::TWaylandClock(QWindow& window, Clock clock, std::function<void()>
     }
     FProtocol = std::make_unique<Protocol>(display);
     FDeadline = MonotonicMs() + kGiveUpAfterMs;
+    // The clock's name comes in two round trips, before the window's first
+    // frame is committed, so that the frame can be asked about.
+    Protocol& protocol = *FProtocol;
+    while (protocol.syncsDone < 2 && !(protocol.syncsDone == 1 && !protocol.presentation)) {
+        const auto left = FDeadline - MonotonicMs();
+        if (left <= 0 || !protocol.Pump(static_cast<int>(std::min<std::int64_t>(left, kStepMs)))) {
+            Finish({});
+            return;
+        }
+    }
+    if (!protocol.clock || !ClockMs(*protocol.clock)) {
+        Finish({}); // no presentation-time here, or a clock this machine cannot read
+        return;
+    }
+    // An input event that comes before the timer has seen the frame's answer
+    // is held until it has: it is the first tap this is for.
+    QCoreApplication::instance()->installEventFilter(this);
     connect(&FTimer, &QTimer::timeout, this, &TWaylandClock::Step);
     FTimer.start(kStepMs);
 }
@@ -201,24 +201,36 @@ bool TWaylandClock::Finished() const {
     return FFinished;
 }
 
+void TWaylandClock::AskAboutFirstFrame() {
+    if (!FFinished) {
+        Step();
+    }
+}
+
+bool TWaylandClock::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        if (!FFinished) {
+            Step();
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void TWaylandClock::Step() {
     Protocol& protocol = *FProtocol;
     if (!protocol.Pump() || MonotonicMs() > FDeadline) {
         Finish({});
         return;
     }
-    if (protocol.syncsDone < 2) {
-        if (protocol.syncsDone == 1 && protocol.presentation == nullptr) {
-            Finish({}); // no presentation-time here
-        }
-        return;
-    }
-    if (!protocol.clock || !ClockMs(*protocol.clock)) {
-        Finish({}); // a clock this machine cannot read
-        return;
-    }
-    if (protocol.presented) {
-        protocol.trip.stamp = *protocol.presented;
+    if (protocol.frameTime) {
+        protocol.trip.stamp = *protocol.frameTime;
         protocol.trip.answeredAt = *ClockMs(*protocol.clock);
         if (!StampsWithMonotonicClock(std::span(&protocol.trip, 1))) {
             Finish({}); // stamped on a clock of another machine
@@ -237,15 +249,11 @@ void TWaylandClock::Step() {
             }
             readings.push_back({static_cast<std::uint32_t>(ticked), FClock()});
         }
-        Finish(std::move(readings));
+        Finish(readings);
         return;
     }
-    if (protocol.feedback != nullptr) {
-        return; // waiting for the frame asked about
-    }
-    if (protocol.framesAsked == kFrames) {
-        Finish({});
-        return;
+    if (protocol.frameAsked) {
+        return; // waiting for the frame's answer
     }
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     auto* surface = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", &FWindow));
@@ -258,6 +266,9 @@ void TWaylandClock::Step() {
 
 void TWaylandClock::Finish(const std::vector<EventClockReading>& readings) {
     FTimer.stop();
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
     FProtocol.reset();
     FFinished = true;
     FDeliver(readings);

@@ -25,15 +25,17 @@ namespace pulmetra {
 // delay in it. Elsewhere nothing is learnt, and the offset is estimated from
 // input events alone, as it always is refined.
 //
-// Runs from the event loop over the toolkit's own connection, on an event
-// queue of its own, and gives up after a second.
+// Runs over the toolkit's own connection, on an event queue of its own: the
+// clock's name is asked for at once, the frame from the event loop; gives up
+// after a second.
 class TWaylandClock : public QObject {
     Q_OBJECT
 public:
     using Deliver = std::function<void(const std::vector<EventClockReading>&)>;
 
-    // `requestFrame` makes the window paint again, so that there is a
-    // presentation to ask about; `deliver` gets the readings, or none, once.
+    // Made before the window is shown. `requestFrame` makes the window paint
+    // again, so that there is a frame to ask about; `deliver` gets the
+    // readings, or none, once.
     TWaylandClock(QWindow& window, Clock clock, std::function<void()> requestFrame,
                   Deliver deliver);
     ~TWaylandClock() override;
@@ -41,6 +43,12 @@ public:
     TWaylandClock& operator=(const TWaylandClock&) = delete;
 
     bool Finished() const;
+    // Called once the window is shown: asks about the window's first frame,
+    // before the toolkit commits it.
+    void AskAboutFirstFrame();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Protocol;

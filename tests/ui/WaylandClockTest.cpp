@@ -38,17 +38,19 @@ TEST(WaylandClockTest, ALocalCompositorsClockIsReadBesideTheLocalOne) {
     const QApplication application(argc, argv.data());
     QWidget window;
     window.resize(120, 80);
-    window.show();
+    window.winId(); // makes the platform window
 
     std::array<std::int64_t, kClocks.size()> before{};
     std::transform(kClocks.begin(), kClocks.end(), before.begin(), ClockMs);
     std::optional<std::vector<EventClockReading>> delivered;
-    const TWaylandClock clock(
+    TWaylandClock clock(
         *window.windowHandle(), &LocalMs, [&window] { window.update(); },
         [&](const std::vector<EventClockReading>& readings) {
             delivered = readings;
             QApplication::quit();
         });
+    window.show();
+    clock.AskAboutFirstFrame();
     QTimer::singleShot(5'000, [] { QApplication::quit(); });
     if (!clock.Finished()) {
         QApplication::exec();
