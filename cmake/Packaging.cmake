@@ -20,14 +20,15 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The shared libraries do not name the platform plugins that open the window:
-# X11's, and Wayland's for the desktops that start a Wayland session. RtMidi,
-# which the MIDI taps need, is named as well.
+# X11's, and Wayland's for the desktops that start a Wayland session. The
+# MIDI taps' libraries, ALSA's and JACK's (jack2's, or PipeWire's in its
+# place), are named as well: their module is loaded only when it is used.
 set(package_depends "")
 if(PULMETRA_WITH_QT)
     list(APPEND package_depends qt6-qpa-plugins qt6-wayland)
 endif()
 if(PULMETRA_WITH_MIDI)
-    list(APPEND package_depends librtmidi6)
+    list(APPEND package_depends libasound2 "libjack-jackd2-0 | libjack0")
 endif()
 list(JOIN package_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 

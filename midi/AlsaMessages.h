@@ -5,7 +5,7 @@ namespace pulmetra {
 
 // The ALSA library prints its errors to standard error, which is the
 // terminal front end's screen and the window's log: they go nowhere instead.
-// RtMidi's own messages come to MidiListener, libjack's to JackMessages.
+// libjack's messages go to JackMessages.
 void QuietAlsaMessages();
 
 } // namespace pulmetra

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The module the program loads to open MIDI taps, so that RtMidi, JACK and
+// The module the program loads to open MIDI taps, so that JACK and
 // ALSA are mapped only where a front end runs.
 #include "midi/MidiTapSource.h"
 

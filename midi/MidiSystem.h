@@ -7,7 +7,7 @@
 
 namespace pulmetra {
 
-// The MIDI systems RtMidi can listen through here.
+// The MIDI systems Pulmetra listens through.
 enum class MidiSystem { Jack, Alsa };
 
 // What is there to listen through. The MIDI libraries print to standard

@@ -4,6 +4,7 @@
 #include "capture/EchoedText.h"
 #include "midi/JackMidiTapSource.h"
 #include "midi/MidiInputsText.h"
+#include "midi/MidiSystem.h"
 
 #include <algorithm>
 #include <string_view>
@@ -15,7 +16,7 @@ namespace {
 
 class MidiTapSource final : public TapSource {
 public:
-    explicit MidiTapSource(std::unique_ptr<MidiListener> listener)
+    explicit MidiTapSource(std::unique_ptr<AlsaMidiInput> listener)
         : FListener(std::move(listener)) {}
 
     void Start(TapSink& sink) override {
@@ -32,7 +33,7 @@ public:
     std::string InputsText() const override { return MidiInputsText(FListener->Inputs()); }
 
 private:
-    std::unique_ptr<MidiListener> FListener;
+    std::unique_ptr<AlsaMidiInput> FListener;
 };
 
 // As input names are matched: OFF and Off are off too.
@@ -78,14 +79,14 @@ TapSourceOpening JackMidiTapSourceOn(std::unique_ptr<JackMidiTapSource> source,
 
 } // namespace
 
-TapSourceOpening MidiTapSourceOn(std::unique_ptr<MidiListener> listener,
+TapSourceOpening MidiTapSourceOn(std::unique_ptr<AlsaMidiInput> listener,
                                  const MidiSelection& selection) {
     if (selection.mode == MidiSelection::Mode::Named && listener->Inputs().empty()) {
         const std::string option = "--midi=" + EchoedText(selection.name);
-        if (!listener->System()) {
+        if (!listener->Listening()) {
             return {nullptr, option + ": no MIDI system here (no JACK server, no ALSA sequencer)"};
         }
-        return {nullptr, NoMatch(selection, *listener->System())};
+        return {nullptr, NoMatch(selection, MidiSystem::Alsa)};
     }
     if (selection.mode == MidiSelection::Mode::Off) {
         return {};
@@ -104,7 +105,12 @@ TapSourceOpening OpenMidiTapSource(const std::optional<std::string>& value) {
         return JackMidiTapSourceOn(
             std::make_unique<JackMidiTapSource>(selection, probe.jackServerRunning), selection);
     }
-    return MidiTapSourceOn(std::make_unique<MidiListener>(selection, system), selection);
+    return MidiTapSourceOn(
+        std::make_unique<AlsaMidiInput>(selection,
+                                        system == MidiSystem::Alsa
+                                            ? OpenAlsaSequencer(AlsaMidiInput::PortName(selection))
+                                            : nullptr),
+        selection);
 }
 
 } // namespace pulmetra

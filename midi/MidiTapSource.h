@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "midi/MidiListener.h"
+#include "midi/AlsaMidiInput.h"
 #include "sources/TapSourceKind.h"
 
 #include <optional>
@@ -15,7 +15,7 @@ namespace pulmetra {
 TapSourceOpening OpenMidiTapSource(const std::optional<std::string>& value);
 
 // The same on a listener already made, for tests.
-TapSourceOpening MidiTapSourceOn(std::unique_ptr<MidiListener> listener,
+TapSourceOpening MidiTapSourceOn(std::unique_ptr<AlsaMidiInput> listener,
                                  const MidiSelection& selection);
 
 } // namespace pulmetra

@@ -35,9 +35,9 @@ if(WITH_QT)
     # platform plugins ...
     list(APPEND dependencies qt6-qpa-plugins qt6-wayland)
 endif()
-# ... nor take MIDI taps without RtMidi.
+# ... nor take MIDI taps without ALSA's and JACK's libraries.
 if(WITH_MIDI)
-    list(APPEND dependencies librtmidi6)
+    list(APPEND dependencies libasound2 libjack-jackd2-0)
 endif()
 foreach(dependency IN LISTS dependencies)
     if(NOT output MATCHES "(^|, )${dependency}( |,|$)")
