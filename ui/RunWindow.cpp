@@ -67,12 +67,23 @@ int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display, TapSou
     }
     SetApplicationIconAfterFirstPaint(*MainForm.windowHandle());
     std::optional<TTapSourceLink> sourceLink;
+    // Joined first on the way out; the link it asks for is then not made.
+    std::jthread sourceOpener;
     if (sources != nullptr) {
         RunAfterFirstPaint(*MainForm.windowHandle(), [&] {
-            if (openLater) {
-                openLater(*sources);
+            if (!openLater) {
+                sourceLink.emplace(*sources, MainForm);
+                return;
             }
-            sourceLink.emplace(*sources, MainForm);
+            // Opening may wait a moment for a MIDI server: off the event
+            // loop, so that no tap and no quitting waits with it. Nothing
+            // else touches the sources until they are linked.
+            sourceOpener = std::jthread([&] {
+                openLater(*sources);
+                QMetaObject::invokeMethod(
+                    &MainForm, [&] { sourceLink.emplace(*sources, MainForm); },
+                    Qt::QueuedConnection);
+            });
         });
     }
     // A compositor's clock is named at once and checked on the window's first
