@@ -163,7 +163,15 @@ public:
             }
             result = snd_seq_event_input(FSequencer, &event);
         }
-        // -ENOSPC: our input overran and lost events; the next ones come.
+        // -ENOSPC: our input overran and lost events; the next ones come. Any
+        // other failure waits out its time, rather than spinning on it.
+        if (result < 0 && result != -EAGAIN && result != -ENOSPC) {
+            pollfd wake{FWake, POLLIN, 0};
+            if (poll(&wake, 1, static_cast<int>(wait.count())) > 0) {
+                std::uint64_t wakes = 0;
+                [[maybe_unused]] const ssize_t read = ::read(FWake, &wakes, sizeof wakes);
+            }
+        }
         if (result < 0 || event == nullptr) {
             return std::nullopt;
         }
