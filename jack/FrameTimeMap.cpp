@@ -2,6 +2,7 @@
 #include "jack/FrameTimeMap.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 
@@ -63,9 +64,26 @@ std::int64_t JackClockBridge::LocalUs(std::uint64_t jackUs) const {
 }
 
 std::int64_t JackClockBridge::LocalMs(std::uint64_t jackUs) const {
-    const std::int64_t us = LocalUs(jackUs);
-    // Down, also before 1601.
-    return us >= 0 ? us / 1000 : -((-us + 999) / 1000);
+    return FloorToMs(LocalUs(jackUs));
+}
+
+std::int64_t FrameLine::LocalUs(std::uint32_t frame, std::int64_t mappedUs,
+                                std::uint32_t sampleRate) {
+    const bool gap = !FStart || mappedUs - FLastMappedUs > kGapUs || mappedUs < FLastMappedUs;
+    FLastMappedUs = mappedUs;
+    if (sampleRate == 0 || gap) {
+        FStart = Point{frame, mappedUs};
+        return mappedUs;
+    }
+    // Within a sample, less than 2^32 frames from its start.
+    const std::uint64_t frames = frame - FStart->frame;
+    const auto onLine =
+        FStart->us + static_cast<std::int64_t>((frames * 1'000'000 + sampleRate / 2) / sampleRate);
+    if (std::abs(onLine - mappedUs) > kStrayUs) {
+        FStart = Point{frame, mappedUs};
+        return mappedUs;
+    }
+    return onLine;
 }
 
 } // namespace pulmetra

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace pulmetra {
@@ -64,6 +65,12 @@ private:
     double FOmega = 0;
 };
 
+// Microseconds to whole milliseconds, rounded down (also before 1970), as
+// the local millisecond clock itself counts.
+constexpr std::int64_t FloorToMs(std::int64_t us) {
+    return us >= 0 ? us / 1000 : -((-us + 999) / 1000);
+}
+
 // One reading of both clocks: the local clock just before and just after
 // JACK's, in microseconds.
 struct ClockReading {
@@ -89,6 +96,30 @@ public:
 private:
     std::int64_t FOffsetUs = 0;
     bool FSynced = false;
+};
+
+// The taps of a sample spaced by the frames between them, on the clock that
+// played them: however each cycle's time wanders, notes that are even in
+// frames come out even to the microsecond, so no end of a sample slips
+// across a millisecond. The line starts at a tap's own mapped time where a
+// sample may start (none came for kGapUs) and wherever the mapped time
+// strays from it by more than kStrayUs: a long sample on a sound card whose
+// clock runs apart from the local one, a clock step, a new server.
+class FrameLine {
+public:
+    static constexpr std::int64_t kGapUs = 2'000'000;
+    static constexpr std::int64_t kStrayUs = 2'000;
+
+    // The local time of a tap at `frame`, whose own mapping gave `mappedUs`.
+    std::int64_t LocalUs(std::uint32_t frame, std::int64_t mappedUs, std::uint32_t sampleRate);
+
+private:
+    struct Point {
+        std::uint32_t frame = 0;
+        std::int64_t us = 0;
+    };
+    std::optional<Point> FStart;
+    std::int64_t FLastMappedUs = 0;
 };
 
 } // namespace pulmetra

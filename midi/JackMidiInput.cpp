@@ -59,7 +59,7 @@ std::uint64_t NowNs() {
 
 JackMidiInput::JackMidiInput(MidiSelection selection)
     : FSelection(std::move(selection)),
-      FTaps(jack_ringbuffer_create(kWaitingTaps * sizeof(std::uint64_t)), &jack_ringbuffer_free) {
+      FTaps(jack_ringbuffer_create(kWaitingTaps * sizeof(Tap)), &jack_ringbuffer_free) {
     if (FTaps == nullptr) {
         throw std::bad_alloc();
     }
@@ -76,6 +76,7 @@ bool JackMidiInput::Attach(jack_client_t* client) {
     }
     FClient = client;
     FPort = port;
+    FSampleRate = jack_get_sample_rate(client);
     FSeenOutputs.clear();
     return jack_set_process_callback(client, &JackMidiInput::Process, this) == 0;
 }
@@ -160,12 +161,14 @@ int JackMidiInput::Process(std::uint32_t frames, void* data) {
             continue;
         }
         // Servers without cycle times still map a frame on their own.
-        const std::uint64_t usecs =
-            timed ? input.FCycleClock.FrameUsecs(cycle.firstFrame + event.time)
-                  : jack_frames_to_time(client, jack_last_frame_time(client) + event.time);
-        if (jack_ringbuffer_write_space(input.FTaps.get()) >= sizeof usecs) {
-            jack_ringbuffer_write(input.FTaps.get(), reinterpret_cast<const char*>(&usecs),
-                                  sizeof usecs);
+        const std::uint32_t frame =
+            (timed ? cycle.firstFrame : jack_last_frame_time(client)) + event.time;
+        const Tap tap{timed ? input.FCycleClock.FrameUsecs(frame)
+                            : jack_frames_to_time(client, frame),
+                      frame};
+        if (jack_ringbuffer_write_space(input.FTaps.get()) >= sizeof tap) {
+            jack_ringbuffer_write(input.FTaps.get(), reinterpret_cast<const char*>(&tap),
+                                  sizeof tap);
         }
     }
     const std::uint64_t took = NowNs() - began;
@@ -179,11 +182,11 @@ int JackMidiInput::Process(std::uint32_t frames, void* data) {
     return 0;
 }
 
-void JackMidiInput::ReadTaps(std::vector<std::uint64_t>& jackUsecs) {
-    std::uint64_t usecs = 0;
-    while (jack_ringbuffer_read_space(FTaps.get()) >= sizeof usecs) {
-        jack_ringbuffer_read(FTaps.get(), reinterpret_cast<char*>(&usecs), sizeof usecs);
-        jackUsecs.push_back(usecs);
+void JackMidiInput::ReadTaps(std::vector<Tap>& taps) {
+    Tap tap;
+    while (jack_ringbuffer_read_space(FTaps.get()) >= sizeof tap) {
+        jack_ringbuffer_read(FTaps.get(), reinterpret_cast<char*>(&tap), sizeof tap);
+        taps.push_back(tap);
     }
 }
 

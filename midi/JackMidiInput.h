@@ -53,8 +53,17 @@ public:
     void Detach() override;
     void StateChanged(JackSessionState state) override;
 
+    // A tap as the process callback stamped it: its frame, and that frame's
+    // time on JACK's clock.
+    struct Tap {
+        std::uint64_t usecs = 0;
+        std::uint32_t frame = 0;
+    };
+
     // One reader: appends the taps stamped since the last call, in order.
-    void ReadTaps(std::vector<std::uint64_t>& jackUsecs);
+    void ReadTaps(std::vector<Tap>& taps);
+    // The server's sample rate; 0 before one was joined.
+    std::uint32_t SampleRate() const { return FSampleRate.load(std::memory_order_relaxed); }
 
     // One line for the user: the inputs connected (our own port last), or
     // what keeps them from being.
@@ -78,6 +87,7 @@ private:
     // process callback.
     std::atomic<jack_client_t*> FClient = nullptr;
     std::atomic<jack_port_t*> FPort = nullptr;
+    std::atomic<std::uint32_t> FSampleRate = 0;
     // Only the process callback's.
     MidiTapFilter FFilter;
     CycleClock FCycleClock;

@@ -60,8 +60,9 @@ std::string JackMidiTapSource::InputsText() const {
 
 void JackMidiTapSource::Read(const std::stop_token& stop) {
     JackClockBridge bridge;
-    std::vector<std::uint64_t> taken;
-    std::deque<std::uint64_t> waiting;
+    FrameLine line;
+    std::vector<JackMidiInput::Tap> taken;
+    std::deque<JackMidiInput::Tap> waiting;
     auto nextResync = std::chrono::steady_clock::now();
     std::unique_lock lock(FReadMutex);
     while (!stop.stop_requested()) {
@@ -80,12 +81,14 @@ void JackMidiTapSource::Read(const std::stop_token& stop) {
         const std::int64_t now = LocalTimeUs();
         const std::scoped_lock sinkLock(FSinkMutex);
         while (!waiting.empty()) {
-            const std::int64_t due = bridge.LocalUs(waiting.front());
+            const JackMidiInput::Tap& tap = waiting.front();
+            const std::int64_t due = bridge.LocalUs(tap.usecs);
             if (due > now && due <= now + kLongestWaitUs) {
                 break;
             }
+            const std::int64_t local = line.LocalUs(tap.frame, due, FInput->SampleRate());
             if (FSink != nullptr) {
-                FSink->Tap(bridge.LocalMs(waiting.front()));
+                FSink->Tap(FloorToMs(local));
             }
             waiting.pop_front();
         }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace pulmetra {
@@ -169,6 +170,66 @@ TEST(JackClockBridgeTest, TakesTheTightestReadingAndPassesOverAStep) {
     bridge.Resync(std::array{ClockReading{kLocalUs, 0, kLocalUs - 1}});
     EXPECT_EQ(bridge.LocalUs(1'400), kLocalUs + 510);
 }
+
+} // namespace
+
+} // namespace pulmetra
+
+namespace pulmetra {
+
+namespace {
+
+// Taps as the process callback stamped them, and what the line makes of them.
+struct LineTap {
+    std::uint32_t frame;
+    std::int64_t mappedUs;
+    std::int64_t expectedUs;
+};
+
+struct LineCase {
+    std::string name;
+    std::vector<LineTap> taps;
+};
+
+class FrameLineTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(FrameLineTest, SpacesTheTapsOfASampleByTheirFrames) {
+    FrameLine line;
+    for (std::size_t i = 0; i < GetParam().taps.size(); ++i) {
+        const LineTap& tap = GetParam().taps[i];
+        EXPECT_EQ(line.LocalUs(tap.frame, tap.mappedUs, 48'000), tap.expectedUs) << "tap " << i;
+    }
+}
+
+constexpr std::int64_t kT = 1'765'800'000'000'000; // a local time in us
+
+INSTANTIATE_TEST_SUITE_P(
+    Taps, FrameLineTest,
+    testing::Values(
+        // 24,000 frames are 500 ms, whatever each cycle's time said.
+        LineCase{"JitteryCyclesComeOutEven",
+                 {{1'000, kT + 20, kT + 20},
+                  {25'000, kT + 500'000 - 300, kT + 500'020},
+                  {49'000, kT + 1'000'000 + 900, kT + 1'000'020},
+                  {73'000, kT + 1'500'000 - 1'979, kT + 1'500'020}}},
+        LineCase{"AFrameCounterThatWraps",
+                 {{0xFFFF'F000, kT, kT}, {0xFFFF'F000 + 48'000, kT + 1'000'050, kT + 1'000'000}}},
+        // Off the line by more than 2 ms: the line starts again there.
+        LineCase{"ATapThatStraysStartsTheLineAgain",
+                 {{0, kT, kT},
+                  {24'000, kT + 502'001, kT + 502'001},
+                  {48'000, kT + 1'002'500, kT + 1'002'001}}},
+        // A new sample may start after 2 s without taps: from its own time.
+        LineCase{"AGapStartsTheLineAgain",
+                 {{0, kT, kT},
+                  {120'000, kT + 2'500'400, kT + 2'500'400},
+                  {144'000, kT + 3'000'000, kT + 3'000'400}}},
+        // A new server counts frames from 0 again; a clock set back.
+        LineCase{"ANewServerOrAClockSetBack",
+                 {{5'000'000, kT, kT},
+                  {100, kT + 400'000, kT + 400'000},
+                  {24'100, kT + 300'000, kT + 300'000}}}),
+    [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 } // namespace
 
