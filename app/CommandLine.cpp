@@ -6,7 +6,6 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <string_view>
 
@@ -35,9 +34,9 @@ constexpr std::string_view kOnsetsHelp =
     "Find where each sound starts in the sound file <file> (WAV, FLAC, Ogg, AIFF, ...) and "
     "replay those onsets as taps, as --replay does; with --format=stamps, print them instead, "
     "one count of ms per line.";
-constexpr std::string_view kOnsetThresholdHelp =
-    "With --onsets: how strong a change in the sound must be to count as an onset; lower finds "
-    "softer hits, and more false ones in noise (default 0.3).";
+constexpr std::string_view kSensitivityHelp =
+    "With --onsets: how readily a sound counts as an onset, from 1 to 99 (default 70); higher "
+    "finds softer hits, and more false ones in noise.";
 constexpr std::string_view kTerminalHelp =
     "Tap in this terminal instead of the window: t, T, Space or Enter ticks, q, Esc, Ctrl-C or "
     "Ctrl-D quits.";
@@ -49,7 +48,7 @@ std::string Help(std::span<const TapSourceKind* const> sources) {
         {"--replay <file>", kReplayHelp},
         {"--format <format>", kFormatHelp},
         {"--onsets <file>", kOnsetsHelp},
-        {"--onset-threshold <value>", kOnsetThresholdHelp},
+        {"--sensitivity <n>", kSensitivityHelp},
         {"--terminal", kTerminalHelp},
     };
     for (const TapSourceKind* kind : sources) {
@@ -158,16 +157,19 @@ PreparedArguments Prepare(std::span<const std::string> arguments,
 // The onsets themselves, as replay input: --onsets only.
 constexpr std::string_view kStampsFormat = "stamps";
 
-// A threshold as written: a plain decimal number above 0.
-std::optional<double> ThresholdValue(const std::string& text) {
+// The detector's threshold for a sensitivity from 1 to 99, as written:
+// a hundredth of a step in sensitivity is a hundredth off the threshold.
+std::optional<double> ThresholdFor(const std::string& sensitivity) {
+    constexpr double kLeast = 1;
+    constexpr double kMost = 99;
     double value = 0;
-    const char* const end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || !(value > 0) ||
-        !std::isfinite(value)) {
+    const char* const end = sensitivity.data() + sensitivity.size();
+    const auto [stop, error] = std::from_chars(sensitivity.data(), end, value);
+    if (sensitivity.empty() || error != std::errc() || stop != end || !(value >= kLeast) ||
+        !(value <= kMost)) {
         return std::nullopt;
     }
-    return value;
+    return (100 - value) / 100;
 }
 
 CommandLine Error(std::string message) {
@@ -201,10 +203,9 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
     const CLI::Option* onsets =
         parser.add_option("--onsets", onsetsPath)->multi_option_policy(takeLast);
     const CLI::Option* threshold =
-        parser.add_option("--onset-threshold", thresholdText)->multi_option_policy(takeLast);
+        parser.add_option("--sensitivity", thresholdText)->multi_option_policy(takeLast);
     parser.add_flag("--terminal", terminal);
-    std::vector<std::string> valueOptions = {"--replay", "--format", "--onsets",
-                                             "--onset-threshold"};
+    std::vector<std::string> valueOptions = {"--replay", "--format", "--onsets", "--sensitivity"};
     std::vector<std::string> sourceValues(sources.size());
     std::vector<const CLI::Option*> sourceOptions;
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -254,10 +255,10 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
                      " cannot be used together");
     }
     if (format->count() > 0 && replay->count() == 0 && onsets->count() == 0) {
-        return Error("--format applies only to --replay");
+        return Error("--format applies only to --replay and --onsets");
     }
     if (threshold->count() > 0 && onsets->count() == 0) {
-        return Error("--onset-threshold applies only to --onsets");
+        return Error("--sensitivity applies only to --onsets");
     }
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (sourceOptions[i]->count() > 0) {
@@ -273,9 +274,9 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
         command.mode = CommandLine::Mode::Onsets;
         command.onsetsPath = onsetsPath;
         if (threshold->count() > 0) {
-            command.onsetThreshold = ThresholdValue(thresholdText);
+            command.onsetThreshold = ThresholdFor(thresholdText);
             if (!command.onsetThreshold) {
-                return Error("--onset-threshold wants a number above 0, not '" +
+                return Error("--sensitivity takes a number from 1 to 99, not '" +
                              EchoedText(thresholdText) + "'");
             }
         }

@@ -20,7 +20,7 @@ struct CommandLine {
     std::string onsetsPath; // Onsets: the sound file byte for byte
     ReportFormat format = ReportFormat::Text;
     bool stamps = false; // Onsets: the onsets themselves instead of reports
-    // Onsets: how strong a change in the sound must be to count.
+    // Onsets: the detector's threshold, from --sensitivity.
     std::optional<double> onsetThreshold;
     std::string text; // Help, Version: what to print; Error: the message, safe to echo
     // Window, Terminal: each tap source's option value, in the order of the

@@ -89,6 +89,10 @@ int RunWindowOrTerminal(int& argc, char* argv[], const CommandLine& command,
 // The onsets come from the audio module, which alone maps aubio and
 // libsndfile.
 ExitStatus RunOnsets(const CommandLine& command) {
+#if !PULMETRA_WITH_AUDIO
+    std::fprintf(stderr, "pulmetra: --onsets: this build has no audio\n");
+    return ExitStatus::BadUsage;
+#endif
     const LoadableModule module(kAudioModuleName);
     const auto detect = module.FunctionNamed<DetectOnsetsFunction>(kDetectOnsetsSymbol);
     if (detect == nullptr) {
