@@ -123,6 +123,8 @@ void OnsetDetector::Feed(std::span<const float> samples, std::vector<std::int64_
 void OnsetDetector::Finish(std::vector<std::int64_t>& onsets) {
     // Silence after the end, so that a hit near it comes through the
     // detector's delay.
+    // The step down into it is no onset.
+    FEnd = FSamples;
     const std::vector<float> silence(static_cast<std::size_t>(FLookBack) + FHop - FFill, 0.0F);
     Feed(silence, onsets);
 }
@@ -152,6 +154,7 @@ void OnsetDetector::RunHop(std::vector<std::int64_t>& onsets) {
 // all but gone. Backwards from the hit's peak, the earliest sample still
 // above the level before a stretch below it.
 std::int64_t OnsetDetector::Refine(std::int64_t detectedAt) const {
+    detectedAt = std::min(detectedAt, FEnd);
     std::int64_t from = std::max<std::int64_t>(detectedAt - FLookBack, 1);
     if (FLastOnset >= 0) {
         from = std::max(from, FLastOnset + FMinimumGap);

@@ -4,6 +4,7 @@
 #include "audio/OnsetsEntry.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -68,6 +69,8 @@ private:
     std::int64_t FSamples = 0; // fed so far
     std::uint32_t FFill = 0;   // of the hop being gathered
     std::int64_t FLastOnset = -1;
+    // Where the samples fed end, once Finish pads them with silence.
+    std::int64_t FEnd = std::numeric_limits<std::int64_t>::max();
 };
 
 } // namespace pulmetra

@@ -69,6 +69,7 @@ void Write(const std::string& path, const std::vector<float>& samples, int rate)
         std::cerr << path << ": " << sf_strerror(nullptr) << '\n';
         std::exit(2);
     }
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
     sf_close(file);
 }
@@ -84,6 +85,8 @@ Take Place(const std::string& name, const std::vector<Sound>& sounds, int rate, 
            double jitterMs, std::mt19937& random) {
     constexpr double kFirstS = 1.0;
     constexpr double kBeatS = 0.5; // 120 BPM
+    // Headroom for a hit over the ringing of the one before.
+    constexpr float kHitGain = 0.5F;
     Take take{name,
               std::vector<float>(static_cast<std::size_t>((kFirstS * 2 + kBeatS * hits) * rate)),
               {}};
@@ -98,7 +101,7 @@ Take Place(const std::string& name, const std::vector<Sound>& sounds, int rate, 
         for (std::size_t i = 0; i < sound.samples.size(); ++i) {
             const auto index = static_cast<std::size_t>(at + static_cast<std::int64_t>(i));
             if (index < take.samples.size()) {
-                take.samples[index] += sound.samples[i];
+                take.samples[index] += kHitGain * sound.samples[i];
             }
         }
     }
