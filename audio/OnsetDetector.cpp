@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <aubio/aubio.h>
+// aubio counts its peak picker among its unstable interfaces; Debian 12's
+// aubio 0.4.9 has it as aubio_onset_do uses it.
+#include <aubio/onset/peakpicker.h>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 namespace pulmetra {
 
@@ -18,7 +22,7 @@ namespace {
 // (its peak picker looks ahead), and the hit lies anywhere in that window.
 constexpr std::int64_t kDetectionHops = 6;
 // What was there before the hit is measured over this long.
-constexpr double kBackgroundMs = 5;
+constexpr double kBackgroundMs = 20;
 // A start must stand this far above its RMS...
 constexpr float kAboveBackground = 4.0F;
 // ... and the hit's sharpest change this far, or it is no hit.
@@ -27,9 +31,6 @@ constexpr float kStandsOut = 20.0F;
 constexpr double kQuietMs = 0.5;
 // The start is where the hit first reaches this share of its peak.
 constexpr float kPeakShare = 1.0F / 30;
-
-constexpr smpl_t kNoSilenceDb = -200;
-constexpr smpl_t kFloor = 1e-7F;
 
 std::uint32_t HopFor(std::uint32_t sampleRate) {
     constexpr std::uint32_t kHop = 128;
@@ -47,57 +48,128 @@ std::int64_t SamplesIn(double ms, std::uint32_t sampleRate) {
 
 } // namespace
 
+// aubio's onset detection, as aubio_onset_do runs it, but with one
+// transform for every onset function and without the phases, which neither
+// HFC nor energy reads: working out each bin's phase cost more than all the
+// rest.
 struct OnsetDetector::Aubio {
-    std::vector<aubio_onset_t*> onsets;
-    fvec_t* input = nullptr;
-    fvec_t* output = nullptr;
+    struct Function {
+        aubio_specdesc_t* description = nullptr;
+        aubio_peakpicker_t* picker = nullptr;
+        bool compressed = false; // on the log of the magnitudes, as aubio runs HFC
+        fvec_t* value = nullptr;
+    };
 
-    ~Aubio() {
-        for (aubio_onset_t* onset : onsets) {
-            del_aubio_onset(onset);
-        }
-        if (input != nullptr) {
-            del_fvec(input);
-        }
-        if (output != nullptr) {
-            del_fvec(output);
-        }
-    }
+    fvec_t* window = nullptr;
+    fvec_t* frame = nullptr;
+    aubio_fft_t* fft = nullptr;
+    fvec_t* transform = nullptr;
+    cvec_t* magnitudes = nullptr;
+    cvec_t* compressed = nullptr;
+    fvec_t* picked = nullptr;
+    std::vector<Function> functions;
+
+    Aubio(std::uint32_t windowSize, const char* methods, double threshold);
+    ~Aubio();
+    Aubio(const Aubio&) = delete;
+    Aubio& operator=(const Aubio&) = delete;
+
+    // Whether any function finds an onset in the frame.
+    bool Onset();
 };
 
+OnsetDetector::Aubio::Aubio(std::uint32_t windowSize, const char* methods, double threshold) {
+    std::string window = "hanningz"; // aubio's phase vocoder's
+    this->window = new_aubio_window(window.data(), windowSize);
+    frame = new_fvec(windowSize);
+    fft = new_aubio_fft(windowSize);
+    transform = new_fvec(windowSize);
+    magnitudes = new_cvec(windowSize);
+    compressed = new_cvec(windowSize);
+    picked = new_fvec(1);
+    if (this->window == nullptr || frame == nullptr || fft == nullptr || transform == nullptr ||
+        magnitudes == nullptr || compressed == nullptr || picked == nullptr) {
+        throw std::bad_alloc();
+    }
+    const std::string names(methods);
+    for (std::size_t at = 0; at != std::string::npos;) {
+        const std::size_t end = names.find('+', at);
+        const std::string name = names.substr(at, end == std::string::npos ? end : end - at);
+        at = end == std::string::npos ? end : end + 1;
+        if (name != "hfc" && name != "energy" && name != "specflux" && name != "kl" &&
+            name != "mkl" && name != "specdiff") {
+            throw std::invalid_argument("no onset function on magnitudes named " + name);
+        }
+        Function& function = functions.emplace_back();
+        function.compressed = name == "hfc";
+        function.description = new_aubio_specdesc(name.c_str(), windowSize);
+        function.picker = new_aubio_peakpicker();
+        function.value = new_fvec(1);
+        if (function.description == nullptr || function.picker == nullptr ||
+            function.value == nullptr) {
+            throw std::bad_alloc();
+        }
+        aubio_peakpicker_set_threshold(function.picker, static_cast<smpl_t>(threshold));
+    }
+}
+
+OnsetDetector::Aubio::~Aubio() {
+    for (const Function& function : functions) {
+        if (function.description != nullptr) {
+            del_aubio_specdesc(function.description);
+        }
+        if (function.picker != nullptr) {
+            del_aubio_peakpicker(function.picker);
+        }
+        if (function.value != nullptr) {
+            del_fvec(function.value);
+        }
+    }
+    for (fvec_t* vector : {window, frame, transform, picked}) {
+        if (vector != nullptr) {
+            del_fvec(vector);
+        }
+    }
+    for (cvec_t* vector : {magnitudes, compressed}) {
+        if (vector != nullptr) {
+            del_cvec(vector);
+        }
+    }
+    if (fft != nullptr) {
+        del_aubio_fft(fft);
+    }
+}
+
+bool OnsetDetector::Aubio::Onset() {
+    for (uint_t i = 0; i < frame->length; ++i) {
+        frame->data[i] *= window->data[i];
+    }
+    aubio_fft_do_complex(fft, frame, transform);
+    aubio_fft_get_norm(transform, magnitudes);
+    bool compressedReady = false;
+    bool found = false;
+    for (const Function& function : functions) {
+        if (function.compressed && !compressedReady) {
+            cvec_copy(magnitudes, compressed);
+            cvec_logmag(compressed, 1);
+            compressedReady = true;
+        }
+        aubio_specdesc_do(function.description, function.compressed ? compressed : magnitudes,
+                          function.value);
+        aubio_peakpicker_do(function.picker, function.value, picked);
+        found = found || picked->data[0] > 0;
+    }
+    return found;
+}
+
 OnsetDetector::OnsetDetector(std::uint32_t sampleRate, double threshold, const char* method)
-    : FAubio(std::make_unique<Aubio>()), FHop(HopFor(sampleRate)),
-      FMinimumGap(SamplesIn(kMinimumGapMs, sampleRate)),
+    : FHop(HopFor(sampleRate)), FMinimumGap(SamplesIn(kMinimumGapMs, sampleRate)),
       FLookBack(static_cast<std::int64_t>(FHop) * (kHopsPerWindow + kDetectionHops)),
       FBackground(SamplesIn(kBackgroundMs, sampleRate)), FQuiet(SamplesIn(kQuietMs, sampleRate)) {
     if (sampleRate == 0) {
         throw std::invalid_argument("no sample rate");
     }
-    FAubio->input = new_fvec(FHop);
-    FAubio->output = new_fvec(1);
-    if (FAubio->input == nullptr || FAubio->output == nullptr) {
-        throw std::bad_alloc();
-    }
-    std::string methods(method);
-    for (std::size_t at = 0; at != std::string::npos;) {
-        const std::size_t end = methods.find('+', at);
-        const std::string name = methods.substr(at, end == std::string::npos ? end : end - at);
-        at = end == std::string::npos ? end : end + 1;
-        aubio_onset_t* onset =
-            new_aubio_onset(name.c_str(), FHop * kHopsPerWindow, FHop, sampleRate);
-        if (onset == nullptr) {
-            throw std::invalid_argument("no onset method " + name);
-        }
-        FAubio->onsets.push_back(onset);
-        aubio_onset_set_threshold(onset, static_cast<smpl_t>(threshold));
-        aubio_onset_set_minioi_ms(onset, static_cast<smpl_t>(kMinimumGapMs));
-        // The delay is taken away here, to the sample, not by aubio's estimate.
-        aubio_onset_set_delay(onset, 0);
-        // aubio drops a hit it notices during silence, as after a short
-        // click; whether a hit stands out is judged here instead.
-        aubio_onset_set_silence(onset, kNoSilenceDb);
-    }
-
+    FAubio = std::make_unique<Aubio>(FHop * kHopsPerWindow, method, threshold);
     const std::int64_t kept = FLookBack + FBackground + static_cast<std::int64_t>(FHop);
     FHistory.assign(std::bit_ceil(static_cast<std::uint64_t>(kept)), 0.0F);
     FMask = FHistory.size() - 1;
@@ -108,10 +180,6 @@ OnsetDetector::~OnsetDetector() = default;
 void OnsetDetector::Feed(std::span<const float> samples, std::vector<std::int64_t>& onsets) {
     for (const float sample : samples) {
         FHistory[static_cast<std::size_t>(FSamples) & FMask] = sample;
-        // A floor under digital silence, which aubio's silence check would
-        // otherwise find; all in the lowest band, which no onset function
-        // weighs.
-        FAubio->input->data[FFill] = sample + kFloor;
         ++FSamples;
         if (++FFill == FHop) {
             FFill = 0;
@@ -122,20 +190,20 @@ void OnsetDetector::Feed(std::span<const float> samples, std::vector<std::int64_
 
 void OnsetDetector::Finish(std::vector<std::int64_t>& onsets) {
     // Silence after the end, so that a hit near it comes through the
-    // detector's delay.
-    // The step down into it is no onset.
+    // detector's delay; the step down into it is no onset.
     FEnd = FSamples;
     const std::vector<float> silence(static_cast<std::size_t>(FLookBack) + FHop - FFill, 0.0F);
     Feed(silence, onsets);
 }
 
 void OnsetDetector::RunHop(std::vector<std::int64_t>& onsets) {
-    bool found = false;
-    for (aubio_onset_t* onset : FAubio->onsets) {
-        aubio_onset_do(onset, FAubio->input, FAubio->output);
-        found = found || FAubio->output->data[0] != 0;
+    // The window is the last samples, the newest hop at its end.
+    fvec_t* const frame = FAubio->frame;
+    const std::int64_t first = FSamples - frame->length;
+    for (uint_t i = 0; i < frame->length; ++i) {
+        frame->data[i] = first + i >= 0 ? At(first + i) : 0.0F;
     }
-    if (!found) {
+    if (!FAubio->Onset()) {
         return;
     }
     const std::int64_t start = Refine(FSamples);
@@ -155,7 +223,10 @@ void OnsetDetector::RunHop(std::vector<std::int64_t>& onsets) {
 // above the level before a stretch below it.
 std::int64_t OnsetDetector::Refine(std::int64_t detectedAt) const {
     detectedAt = std::min(detectedAt, FEnd);
-    std::int64_t from = std::max<std::int64_t>(detectedAt - FLookBack, 1);
+    // As in aubio, nothing starts in the first minimum gap: a sound under
+    // way or swelling as the samples begin has no sound before it to stand
+    // out from.
+    std::int64_t from = std::max(detectedAt - FLookBack, FMinimumGap);
     if (FLastOnset >= 0) {
         from = std::max(from, FLastOnset + FMinimumGap);
     }
