@@ -63,13 +63,14 @@ void Write(const std::string& path, const std::vector<float>& samples, int rate)
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    // Floating point: a hit over the ringing of the one before may pass
+    // full scale, and the hits keep their recorded levels.
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr) {
         std::cerr << path << ": " << sf_strerror(nullptr) << '\n';
         std::exit(2);
     }
-    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
     sf_close(file);
 }
@@ -85,8 +86,6 @@ Take Place(const std::string& name, const std::vector<Sound>& sounds, int rate, 
            double jitterMs, std::mt19937& random) {
     constexpr double kFirstS = 1.0;
     constexpr double kBeatS = 0.5; // 120 BPM
-    // Headroom for a hit over the ringing of the one before.
-    constexpr float kHitGain = 0.5F;
     Take take{name,
               std::vector<float>(static_cast<std::size_t>((kFirstS * 2 + kBeatS * hits) * rate)),
               {}};
@@ -101,7 +100,7 @@ Take Place(const std::string& name, const std::vector<Sound>& sounds, int rate, 
         for (std::size_t i = 0; i < sound.samples.size(); ++i) {
             const auto index = static_cast<std::size_t>(at + static_cast<std::int64_t>(i));
             if (index < take.samples.size()) {
-                take.samples[index] += kHitGain * sound.samples[i];
+                take.samples[index] += sound.samples[i];
             }
         }
     }

@@ -8,7 +8,8 @@
 # velocities, 64 hits in turn), by onset-takes: at 48 kHz (the samples
 # resampled by sox) and at 44.1 kHz (as recorded), each a steady take at
 # 120 BPM, a humanized one (+-20 ms), one over a -40 dBFS noise floor and one
-# over a low pad at -20 dBFS. The truth of a hit is its sample's first sample
+# over a low pad at -20 dBFS; the hits at their recorded levels, the takes
+# as floating-point WAV. The truth of a hit is its sample's first sample
 # above 1/30 of its peak. Beside Pulmetra, aubioonset (aubio-tools) at its
 # defaults and with hfc at Pulmetra's window and hop.
 #
@@ -111,8 +112,8 @@ done
 echo
 
 # An hour of 48 kHz stereo, and a minute for the memory it takes.
-sox -q "$work/take48000/steady.wav" -b 16 -c 2 "$work/minute.wav" repeat 1 trim 0 60
-sox -q "$work/take48000/steady.wav" -b 16 -c 2 "$work/hour.wav" repeat 112 trim 0 3600
+sox -q "$work/take48000/steady.wav" -b 16 -c 2 "$work/minute.wav" vol 0.5 repeat 1 trim 0 60
+sox -q "$work/take48000/steady.wav" -b 16 -c 2 "$work/hour.wav" vol 0.5 repeat 112 trim 0 3600
 set -- $(taskset -c 0 "$measure" "$pulmetra" --onsets "$work/minute.wav" --format=stamps)
 minute_kib=$2
 set -- $(taskset -c 0 "$measure" "$pulmetra" --onsets "$work/hour.wav" --format=stamps)
