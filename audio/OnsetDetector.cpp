@@ -233,7 +233,7 @@ std::int64_t OnsetDetector::Refine(std::int64_t detectedAt) const {
     if (from >= detectedAt) {
         return -1;
     }
-    const std::int64_t backgroundFrom = std::max<std::int64_t>(
+    const auto backgroundFrom = std::max<std::int64_t>(
         {from - FBackground, std::int64_t{1}, FLastOnset >= 0 ? FLastOnset + FMinimumGap / 2 : 0});
     struct Look {
         float peak = 0;

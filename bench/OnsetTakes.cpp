@@ -113,6 +113,7 @@ int Make(const std::string& kit, int rate, const std::string& out) {
                               "Kick-Med",       "Kick-Hard",     "HatClosed-Soft", "HatClosed-Med",
                               "HatClosed-Hard"};
     std::vector<Sound> sounds;
+    sounds.reserve(names.size());
     for (const char* name : names) {
         sounds.push_back(Load(kit + "/" + name + ".wav"));
     }

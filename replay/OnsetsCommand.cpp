@@ -26,7 +26,7 @@ OnsetsRead ReadOnsets(std::optional<ReportFormat> format, const std::string& dec
     if (!format) {
         result.error = read([&](std::int64_t ms) {
             std::array<char, 24> digits{};
-            const auto end = std::to_chars(digits.begin(), digits.end() - 1, ms).ptr;
+            auto* const end = std::to_chars(digits.begin(), digits.end() - 1, ms).ptr;
             *end = '\n';
             output.Append(std::string_view(digits.data(), end + 1 - digits.data()));
             ++result.onsets;

@@ -46,7 +46,7 @@ struct ClickCase {
 // Taken as the first sample of the click, wherever in its hop it falls, and
 // however late the detector noticed it.
 TEST(OnsetDetectorTest, ClicksAreFoundAtTheirFirstSample) {
-    const std::int64_t hopStart = 375 * 128;
+    const std::int64_t hopStart = std::int64_t{375} * 128;
     const std::vector<ClickCase> cases = {
         {"hop_start", {hopStart}, {hopStart}},
         {"hop_end", {hopStart + 127}, {hopStart + 127}},
@@ -56,7 +56,7 @@ TEST(OnsetDetectorTest, ClicksAreFoundAtTheirFirstSample) {
         {"at_the_very_end", {2 * kRate - 200}, {2 * kRate - 200}},
     };
     for (const ClickCase& c : cases) {
-        std::vector<float> samples(2 * kRate);
+        std::vector<float> samples(std::size_t{2} * kRate);
         for (const std::int64_t click : c.clicks) {
             AddClick(samples, click);
         }
@@ -68,7 +68,7 @@ TEST(OnsetDetectorTest, ClicksAreFoundAtTheirFirstSample) {
 }
 
 TEST(OnsetDetectorTest, SilenceAndASteadyToneHaveNoOnset) {
-    std::vector<float> samples(3 * kRate);
+    std::vector<float> samples(std::size_t{3} * kRate);
     EXPECT_EQ(Detect(samples, kRate, 512), std::vector<std::int64_t>{});
     // A low hum faded in over a second.
     for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -99,7 +99,7 @@ TEST(OnsetDetectorTest, ARealHitAtSeveralGains) {
     const auto rate = static_cast<std::uint32_t>(info.samplerate);
     const std::int64_t truth = rate + 77;
     for (const float gain : {1.0F, 0.3F, 0.1F, 0.03F}) {
-        std::vector<float> samples(3 * rate);
+        std::vector<float> samples(std::size_t{3} * rate);
         for (std::size_t i = 0; i < hit.size(); ++i) {
             samples[static_cast<std::size_t>(truth - lead) + i] = gain * hit[i];
         }
