@@ -25,9 +25,9 @@ constexpr std::int64_t kDetectionHops = 6;
 constexpr double kBackgroundMs = 20;
 // A start must stand this far above its RMS...
 constexpr float kAboveBackground = 4.0F;
-// ... and the hit's sharpest change this far, or it is no hit.
+// ... and the hit's peak this far, or it is no hit.
 constexpr float kStandsOut = 20.0F;
-// This long below the level before the sharpest change ends the hit.
+// This long below the level, looking back from the peak, ends the hit.
 constexpr double kQuietMs = 0.5;
 // The start is where the hit first reaches this share of its peak.
 constexpr float kPeakShare = 1.0F / 30;
@@ -257,8 +257,10 @@ std::int64_t OnsetDetector::Refine(std::int64_t detectedAt) const {
             result.background =
                 static_cast<float>(std::sqrt(power / static_cast<double>(from - backgroundFrom)));
         }
-        result.standsOut = result.background > 0 ? result.peak / result.background
-                                                 : std::numeric_limits<double>::infinity();
+        if (result.peak > 0) {
+            result.standsOut = result.background > 0 ? result.peak / result.background
+                                                     : std::numeric_limits<double>::infinity();
+        }
         return result;
     };
     const auto sample = [this](std::int64_t i) { return std::fabs(At(i)); };
