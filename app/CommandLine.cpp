@@ -5,6 +5,7 @@
 #include "capture/EchoedText.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstddef>
 #include <string_view>
 
@@ -25,9 +26,17 @@ constexpr std::string_view kReplayHelp =
     "print each report as soon as its sample ends. A bad line stops it with an error after "
     "the reports so far; the sample in progress is not reported.";
 constexpr std::string_view kFormatHelp =
-    "With --replay: write the reports as <format>: text (as the window shows them; the "
-    "default), csv (one row per sample, the column single_stroke is 1 for a single stroke) or "
-    "json (JSON Lines, one object per sample).";
+    "With --replay or --onsets: write the reports as <format>: text (as the window shows them; "
+    "the default), csv (one row per sample, the column single_stroke is 1 for a single stroke) "
+    "or json (JSON Lines, one object per sample); with --onsets also stamps (the onsets as "
+    "replay input).";
+constexpr std::string_view kOnsetsHelp =
+    "Find where each sound starts in the sound file <file> (WAV, FLAC, Ogg, AIFF, ...) and "
+    "replay those onsets as taps, as --replay does; with --format=stamps, print them instead, "
+    "one count of ms per line.";
+constexpr std::string_view kSensitivityHelp =
+    "With --onsets: how readily a sound counts as an onset, from 1 to 99 (default 70); higher "
+    "finds softer hits, and more false ones in noise.";
 constexpr std::string_view kTerminalHelp =
     "Tap in this terminal instead of the window: t, T, Space or Enter ticks, q, Esc, Ctrl-C or "
     "Ctrl-D quits.";
@@ -38,6 +47,8 @@ std::string Help(std::span<const TapSourceKind* const> sources) {
         {"-v, --version", "Displays version information."},
         {"--replay <file>", kReplayHelp},
         {"--format <format>", kFormatHelp},
+        {"--onsets <file>", kOnsetsHelp},
+        {"--sensitivity <n>", kSensitivityHelp},
         {"--terminal", kTerminalHelp},
     };
     for (const TapSourceKind* kind : sources) {
@@ -143,6 +154,24 @@ PreparedArguments Prepare(std::span<const std::string> arguments,
     return prepared;
 }
 
+// The onsets themselves, as replay input: --onsets only.
+constexpr std::string_view kStampsFormat = "stamps";
+
+// The detector's threshold for a sensitivity from 1 to 99, as written:
+// a hundredth of a step in sensitivity is a hundredth off the threshold.
+std::optional<double> ThresholdFor(const std::string& sensitivity) {
+    constexpr double kLeast = 1;
+    constexpr double kMost = 99;
+    double value = 0;
+    const char* const end = sensitivity.data() + sensitivity.size();
+    const auto [stop, error] = std::from_chars(sensitivity.data(), end, value);
+    if (sensitivity.empty() || error != std::errc() || stop != end || !(value >= kLeast) ||
+        !(value <= kMost)) {
+        return std::nullopt;
+    }
+    return (100 - value) / 100;
+}
+
 CommandLine Error(std::string message) {
     CommandLine command;
     command.mode = CommandLine::Mode::Error;
@@ -162,6 +191,8 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
     bool terminal = false;
     std::string replayPath;
     std::string formatName = "text";
+    std::string onsetsPath;
+    std::string thresholdText;
     const auto takeLast = CLI::MultiOptionPolicy::TakeLast;
     parser.add_flag("-h,--help", help);
     parser.add_flag("-v,--version", version);
@@ -169,8 +200,12 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
         parser.add_option("--replay", replayPath)->multi_option_policy(takeLast);
     const CLI::Option* format =
         parser.add_option("--format", formatName)->multi_option_policy(takeLast);
+    const CLI::Option* onsets =
+        parser.add_option("--onsets", onsetsPath)->multi_option_policy(takeLast);
+    const CLI::Option* threshold =
+        parser.add_option("--sensitivity", thresholdText)->multi_option_policy(takeLast);
     parser.add_flag("--terminal", terminal);
-    std::vector<std::string> valueOptions = {"--replay", "--format"};
+    std::vector<std::string> valueOptions = {"--replay", "--format", "--onsets", "--sensitivity"};
     std::vector<std::string> sourceValues(sources.size());
     std::vector<const CLI::Option*> sourceOptions;
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -215,8 +250,15 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
     if (replay->count() > 0 && terminal) {
         return Error("--replay and --terminal cannot be used together");
     }
-    if (format->count() > 0 && replay->count() == 0) {
-        return Error("--format applies only to --replay");
+    if (onsets->count() > 0 && (replay->count() > 0 || terminal)) {
+        return Error(std::string("--onsets and ") + (terminal ? "--terminal" : "--replay") +
+                     " cannot be used together");
+    }
+    if (format->count() > 0 && replay->count() == 0 && onsets->count() == 0) {
+        return Error("--format applies only to --replay and --onsets");
+    }
+    if (threshold->count() > 0 && onsets->count() == 0) {
+        return Error("--sensitivity applies only to --onsets");
     }
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (sourceOptions[i]->count() > 0) {
@@ -228,7 +270,25 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
             command.sourceValues.emplace_back();
         }
     }
-    if (replay->count() > 0) {
+    if (onsets->count() > 0) {
+        command.mode = CommandLine::Mode::Onsets;
+        command.onsetsPath = onsetsPath;
+        if (threshold->count() > 0) {
+            command.onsetThreshold = ThresholdFor(thresholdText);
+            if (!command.onsetThreshold) {
+                return Error("--sensitivity takes a number from 1 to 99, not '" +
+                             EchoedText(thresholdText) + "'");
+            }
+        }
+        if (formatName == kStampsFormat) {
+            command.stamps = true;
+        } else if (const std::optional<ReportFormat> reportFormat = ReportFormatNamed(formatName)) {
+            command.format = *reportFormat;
+        } else {
+            return Error("unknown format '" + EchoedText(formatName) +
+                         "' (text, csv, json or stamps)");
+        }
+    } else if (replay->count() > 0) {
         const std::optional<ReportFormat> reportFormat = ReportFormatNamed(formatName);
         if (!reportFormat) {
             return Error("unknown format '" + EchoedText(formatName) + "' (text, csv or json)");

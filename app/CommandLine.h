@@ -13,11 +13,15 @@ namespace pulmetra {
 
 // What the program was asked to do.
 struct CommandLine {
-    enum class Mode { Window, Replay, Terminal, Help, Version, Error };
+    enum class Mode { Window, Replay, Onsets, Terminal, Help, Version, Error };
 
     Mode mode = Mode::Window;
     std::string replayPath; // Replay: the file byte for byte, "-" for standard input
+    std::string onsetsPath; // Onsets: the sound file byte for byte
     ReportFormat format = ReportFormat::Text;
+    bool stamps = false; // Onsets: the onsets themselves instead of reports
+    // Onsets: the detector's threshold, from --sensitivity.
+    std::optional<double> onsetThreshold;
     std::string text; // Help, Version: what to print; Error: the message, safe to echo
     // Window, Terminal: each tap source's option value, in the order of the
     // kinds given; none where the option was not given.

@@ -5,20 +5,24 @@
 #include "app/CommandLine.h"
 #include "app/OpenTapSources.h"
 #include "app/TapSourceList.h"
+#include "audio/OnsetsEntry.h"
 #include "capture/ExitStatus.h"
 #include "platform/EnvironmentLocale.h"
 #include "platform/LoadableModule.h"
 #include "platform/StandardStreams.h"
+#include "replay/OnsetsCommand.h"
 #include "replay/ReplayCommand.h"
 #include "sources/TapSourceSet.h"
 #include "terminal/posix/TerminalFrontEnd.h"
 #include "ui/WindowEntry.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +86,45 @@ int RunWindowOrTerminal(int& argc, char* argv[], const CommandLine& command,
     return ExitCode(ExitStatus::BadUsage);
 }
 
+// The onsets come from the audio module, which alone maps aubio and
+// libsndfile.
+ExitStatus RunOnsets(const CommandLine& command) {
+#if !PULMETRA_WITH_AUDIO
+    std::fprintf(stderr, "pulmetra: --onsets: this build has no audio\n");
+    return ExitStatus::BadUsage;
+#endif
+    const LoadableModule module(kAudioModuleName);
+    const auto detect = module.FunctionNamed<DetectOnsetsFunction>(kDetectOnsetsSymbol);
+    if (detect == nullptr) {
+        std::fprintf(stderr, "pulmetra: --onsets: the audio module %s\n",
+                     module.Loaded() ? "has no entry" : module.Error().c_str());
+        return ExitStatus::Failure;
+    }
+    const OnsetReader read =
+        [&](const std::function<bool(std::int64_t)>& onset) -> std::optional<std::string> {
+        std::function<bool(std::int64_t)> handOn = onset;
+        OnsetsRun run;
+        run.path = command.onsetsPath.c_str();
+        run.threshold = command.onsetThreshold.value_or(kDefaultOnsetThreshold);
+        run.context = &handOn;
+        run.onset = [](void* context, std::int64_t ms) {
+            return (*static_cast<std::function<bool(std::int64_t)>*>(context))(ms);
+        };
+        detect(&run);
+        if (run.failed) {
+            return std::string(run.message);
+        }
+        return std::nullopt;
+    };
+    const std::optional<ReportFormat> format =
+        command.stamps ? std::nullopt : std::optional<ReportFormat>(command.format);
+    return RunOnsetsCommand(command.onsetsPath, format,
+                            command.format == ReportFormat::Text
+                                ? EnvironmentDecimalSeparator()
+                                : EnvironmentDecimalSeparatorUtf8(),
+                            StandardOutput(), std::cerr, read);
+}
+
 } // namespace
 
 int Main(int argc, char* argv[]) {
@@ -107,6 +150,8 @@ int Main(int argc, char* argv[]) {
                                              ? EnvironmentDecimalSeparator()
                                              : EnvironmentDecimalSeparatorUtf8(),
                                          StandardOutput(), std::cerr));
+    case CommandLine::Mode::Onsets:
+        return ExitCode(RunOnsets(command));
     case CommandLine::Mode::Terminal:
     case CommandLine::Mode::Window:
         break;

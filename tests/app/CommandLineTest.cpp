@@ -38,6 +38,8 @@ struct ParseCase {
     std::string text; // Error: the message; Replay: the path
     std::optional<std::string> pad = std::nullopt;
     ReportFormat format = ReportFormat::Text;
+    bool stamps = false;
+    std::optional<double> threshold = std::nullopt;
 };
 
 class ParseTest : public testing::TestWithParam<ParseCase> {};
@@ -53,6 +55,12 @@ TEST_P(ParseTest, ReadsTheArguments) {
     case Mode::Replay:
         EXPECT_EQ(command.replayPath, expected.text);
         EXPECT_EQ(command.format, expected.format);
+        break;
+    case Mode::Onsets:
+        EXPECT_EQ(command.onsetsPath, expected.text);
+        EXPECT_EQ(command.format, expected.format);
+        EXPECT_EQ(command.stamps, expected.stamps);
+        EXPECT_EQ(command.onsetThreshold, expected.threshold);
         break;
     case Mode::Window:
     case Mode::Terminal:
@@ -92,6 +100,36 @@ INSTANTIATE_TEST_SUITE_P(
                   "-",
                   std::nullopt,
                   ReportFormat::Json},
+        ParseCase{"onsets", {"--onsets", "take.wav"}, Mode::Onsets, "take.wav"},
+        ParseCase{"onsets_json",
+                  {"--onsets=take.flac", "--format=json"},
+                  Mode::Onsets,
+                  "take.flac",
+                  std::nullopt,
+                  ReportFormat::Json},
+        ParseCase{"onsets_stamps",
+                  {"--format", "stamps", "--onsets", "t"},
+                  Mode::Onsets,
+                  "t",
+                  std::nullopt,
+                  ReportFormat::Text,
+                  true},
+        ParseCase{"sensitivity",
+                  {"--onsets", "t", "--sensitivity=80"},
+                  Mode::Onsets,
+                  "t",
+                  std::nullopt,
+                  ReportFormat::Text,
+                  false,
+                  0.2},
+        ParseCase{"sensitivity_least",
+                  {"--sensitivity", "1", "--onsets", "t"},
+                  Mode::Onsets,
+                  "t",
+                  std::nullopt,
+                  ReportFormat::Text,
+                  false,
+                  0.99},
         ParseCase{"help", {"--help"}, Mode::Help, ""},
         ParseCase{"short_help", {"-h"}, Mode::Help, ""},
         ParseCase{"help_before_version", {"-hv"}, Mode::Help, ""},
@@ -133,8 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--replay", "-", "--terminal"},
                   Mode::Error,
                   "--replay and --terminal cannot be used together"},
-        ParseCase{
-            "format_alone", {"--format=csv"}, Mode::Error, "--format applies only to --replay"},
+        ParseCase{"format_alone",
+                  {"--format=csv"},
+                  Mode::Error,
+                  "--format applies only to --replay and --onsets"},
         ParseCase{"unknown_format",
                   {"--replay", "-", "--format=x\x1bml"},
                   Mode::Error,
@@ -143,6 +183,38 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--format=", "--replay=-"},
                   Mode::Error,
                   "unknown format '' (text, csv or json)"},
+        ParseCase{"stamps_only_for_onsets",
+                  {"--replay", "-", "--format=stamps"},
+                  Mode::Error,
+                  "unknown format 'stamps' (text, csv or json)"},
+        ParseCase{"unknown_onsets_format",
+                  {"--onsets", "t", "--format=wav"},
+                  Mode::Error,
+                  "unknown format 'wav' (text, csv, json or stamps)"},
+        ParseCase{"onsets_and_replay",
+                  {"--onsets", "t", "--replay", "-"},
+                  Mode::Error,
+                  "--onsets and --replay cannot be used together"},
+        ParseCase{"onsets_and_terminal",
+                  {"--onsets", "t", "--terminal"},
+                  Mode::Error,
+                  "--onsets and --terminal cannot be used together"},
+        ParseCase{"sensitivity_alone",
+                  {"--sensitivity=50"},
+                  Mode::Error,
+                  "--sensitivity applies only to --onsets"},
+        ParseCase{"sensitivity_zero",
+                  {"--onsets", "t", "--sensitivity=0"},
+                  Mode::Error,
+                  "--sensitivity takes a number from 1 to 99, not '0'"},
+        ParseCase{"sensitivity_too_high",
+                  {"--onsets", "t", "--sensitivity=100"},
+                  Mode::Error,
+                  "--sensitivity takes a number from 1 to 99, not '100'"},
+        ParseCase{"sensitivity_not_a_number",
+                  {"--onsets", "t", "--sensitivity=nan"},
+                  Mode::Error,
+                  "--sensitivity takes a number from 1 to 99, not 'nan'"},
         ParseCase{"source_checks_its_value", {"--pad="}, Mode::Error, "--pad takes a name"},
         ParseCase{"source_checked_before_the_format",
                   {"--pad=", "--replay=-", "--format=x"},

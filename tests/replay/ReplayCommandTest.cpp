@@ -334,7 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--format=csv"},
                 "",
                 2,
-                std::string("pulmetra: --format applies only to --replay\n") + kTryHelp,
+                std::string("pulmetra: --format applies only to --replay and --onsets\n") +
+                    kTryHelp,
                 ""},
         BadCase{"replay_and_terminal",
                 {"--replay", "-", "--terminal"},
