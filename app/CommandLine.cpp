@@ -16,7 +16,8 @@ constexpr std::string_view kDescription =
     "Measure a tempo by tapping: press Tick (or T) on each beat.\n"
     "Without options, opens the window (X11 or Wayland); where no display can be\n"
     "opened, taps in the terminal instead. In the window, Ctrl+S or the report\n"
-    "area's context menu saves the reports to a file (text, CSV or JSON).\n"
+    "area's context menu saves the reports to a file (text, CSV or JSON); Show\n"
+    "Chart there opens a chart of a sample, which follows the taps live.\n"
     "Exit status: 0 done; 1 the program failed (output lost, out of memory);\n"
     "2 wrong options, bad replay input or no display.";
 
@@ -28,6 +29,10 @@ constexpr std::string_view kFormatHelp =
     "With --replay: write the reports as <format>: text (as the window shows them; the "
     "default), csv (one row per sample, the column single_stroke is 1 for a single stroke) or "
     "json (JSON Lines, one object per sample).";
+constexpr std::string_view kChartHelp =
+    "With --replay: also draw each sample's chart (deviations from the fitted grid, "
+    "intervals, doubled and missed taps) as an SVG file in <dir>: sample-0001.svg and on. "
+    "The folder is made where missing; each file is replaced only once complete.";
 constexpr std::string_view kTerminalHelp =
     "Tap in this terminal instead of the window: t, T, Space or Enter ticks, q, Esc, Ctrl-C or "
     "Ctrl-D quits.";
@@ -38,6 +43,7 @@ std::string Help(std::span<const TapSourceKind* const> sources) {
         {"-v, --version", "Displays version information."},
         {"--replay <file>", kReplayHelp},
         {"--format <format>", kFormatHelp},
+        {"--chart <dir>", kChartHelp},
         {"--terminal", kTerminalHelp},
     };
     for (const TapSourceKind* kind : sources) {
@@ -162,6 +168,7 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
     bool terminal = false;
     std::string replayPath;
     std::string formatName = "text";
+    std::string chartFolder;
     const auto takeLast = CLI::MultiOptionPolicy::TakeLast;
     parser.add_flag("-h,--help", help);
     parser.add_flag("-v,--version", version);
@@ -169,8 +176,10 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
         parser.add_option("--replay", replayPath)->multi_option_policy(takeLast);
     const CLI::Option* format =
         parser.add_option("--format", formatName)->multi_option_policy(takeLast);
+    const CLI::Option* chart =
+        parser.add_option("--chart", chartFolder)->multi_option_policy(takeLast);
     parser.add_flag("--terminal", terminal);
-    std::vector<std::string> valueOptions = {"--replay", "--format"};
+    std::vector<std::string> valueOptions = {"--replay", "--format", "--chart"};
     std::vector<std::string> sourceValues(sources.size());
     std::vector<const CLI::Option*> sourceOptions;
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -218,6 +227,9 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
     if (format->count() > 0 && replay->count() == 0) {
         return Error("--format applies only to --replay");
     }
+    if (chart->count() > 0 && replay->count() == 0) {
+        return Error("--chart applies only to --replay");
+    }
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (sourceOptions[i]->count() > 0) {
             if (auto problem = sources[i]->checkValue(sourceValues[i])) {
@@ -236,6 +248,9 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
         command.mode = CommandLine::Mode::Replay;
         command.replayPath = replayPath;
         command.format = *reportFormat;
+        if (chart->count() > 0) {
+            command.chartFolder = chartFolder;
+        }
     } else if (terminal) {
         command.mode = CommandLine::Mode::Terminal;
     }

@@ -18,6 +18,7 @@ struct CommandLine {
     Mode mode = Mode::Window;
     std::string replayPath; // Replay: the file byte for byte, "-" for standard input
     ReportFormat format = ReportFormat::Text;
+    std::optional<std::string> chartFolder; // Replay: --chart's folder, byte for byte
     std::string text; // Help, Version: what to print; Error: the message, safe to echo
     // Window, Terminal: each tap source's option value, in the order of the
     // kinds given; none where the option was not given.

@@ -106,7 +106,7 @@ int Main(int argc, char* argv[]) {
                                          command.format == ReportFormat::Text
                                              ? EnvironmentDecimalSeparator()
                                              : EnvironmentDecimalSeparatorUtf8(),
-                                         StandardOutput(), std::cerr));
+                                         StandardOutput(), std::cerr, command.chartFolder));
     case CommandLine::Mode::Terminal:
     case CommandLine::Mode::Window:
         break;

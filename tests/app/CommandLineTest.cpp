@@ -38,6 +38,7 @@ struct ParseCase {
     std::string text; // Error: the message; Replay: the path
     std::optional<std::string> pad = std::nullopt;
     ReportFormat format = ReportFormat::Text;
+    std::optional<std::string> chartFolder = std::nullopt;
 };
 
 class ParseTest : public testing::TestWithParam<ParseCase> {};
@@ -53,6 +54,7 @@ TEST_P(ParseTest, ReadsTheArguments) {
     case Mode::Replay:
         EXPECT_EQ(command.replayPath, expected.text);
         EXPECT_EQ(command.format, expected.format);
+        EXPECT_EQ(command.chartFolder, expected.chartFolder);
         break;
     case Mode::Window:
     case Mode::Terminal:
@@ -92,6 +94,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "-",
                   std::nullopt,
                   ReportFormat::Json},
+        ParseCase{"chart",
+                  {"--replay", "-", "--chart=out"},
+                  Mode::Replay,
+                  "-",
+                  std::nullopt,
+                  ReportFormat::Text,
+                  "out"},
+        ParseCase{"chart_bytes_apart",
+                  {"--chart", "d\xff\x1b", "--format=csv", "--replay=-"},
+                  Mode::Replay,
+                  "-",
+                  std::nullopt,
+                  ReportFormat::Csv,
+                  "d\xff\x1b"},
+        ParseCase{"chart_empty_folder",
+                  {"--replay=-", "--chart="},
+                  Mode::Replay,
+                  "-",
+                  std::nullopt,
+                  ReportFormat::Text,
+                  ""},
+        ParseCase{"chart_alone", {"--chart=out"}, Mode::Error, "--chart applies only to --replay"},
         ParseCase{"help", {"--help"}, Mode::Help, ""},
         ParseCase{"short_help", {"-h"}, Mode::Help, ""},
         ParseCase{"help_before_version", {"-hv"}, Mode::Help, ""},
