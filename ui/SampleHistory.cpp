@@ -9,6 +9,7 @@ namespace pulmetra {
 void TSampleHistory::SampleFinished(const TickList& ticks,
                                     const std::optional<SampleMeasures>& measures) {
     FSamples.push_back({ticks.front().FTime, ticks.back().FTime, measures});
+    FTaps.AddSample(ticks);
 }
 
 std::string TSampleHistory::Written(ReportFormat format) const {

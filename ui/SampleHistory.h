@@ -2,6 +2,7 @@
 #pragma once
 
 #include "capture/SampleObserver.h"
+#include "capture/TapArchive.h"
 #include "export/ReportFormat.h"
 
 #include <cstdint>
@@ -27,6 +28,9 @@ public:
     // Every kept sample in the format, oldest first, as a file holds them.
     std::string Written(ReportFormat format) const;
 
+    // Every finished sample's taps.
+    const TapArchive& Taps() const { return FTaps; }
+
 private:
     struct KeptSample {
         std::int64_t firstMs = 0;
@@ -36,6 +40,7 @@ private:
 
     const std::string FDecimalSeparator;
     std::vector<KeptSample> FSamples;
+    TapArchive FTaps;
 };
 
 } // namespace pulmetra
