@@ -251,6 +251,9 @@ void TReportSaver::ShowContextMenu(const QPoint& position) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
     menu->addAction(FSaveAction);
+    if (FMenuExtension) {
+        FMenuExtension(*menu, position);
+    }
     // The position comes in the viewport's coordinates, as for every
     // scrolling area.
     menu->popup(FArea->viewport()->mapToGlobal(position));

@@ -9,8 +9,10 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 class QAction;
+class QMenu;
 class QPlainTextEdit;
 class QPoint;
 class QWidget;
@@ -66,6 +68,11 @@ public:
 
     QAction* SaveAction() const { return FSaveAction; }
 
+    // Adds to the context menu, given the pointer's place in the area's
+    // viewport.
+    using MenuExtension = std::function<void(QMenu& menu, const QPoint& position)>;
+    void ExtendMenu(MenuExtension extension) { FMenuExtension = std::move(extension); }
+
     // Asks for a file name and format and saves to it; true when saved.
     bool SaveReportsAs();
 
@@ -76,6 +83,7 @@ private:
     const TSampleHistory& FHistory;
     QAction* const FSaveAction;
     SaveEnvironment FEnvironment;
+    MenuExtension FMenuExtension;
     // The folder of the last save that worked in this session, and the last
     // format chosen: the next one starts there.
     QString FLastFolder;

@@ -258,9 +258,12 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
     void contextMenuOffersCopySelectAllAndSave() {
         QMenu* menu = OpenContextMenu();
         QVERIFY(menu != nullptr);
-        QCOMPARE(ItemTexts(*menu),
-                 QStringList({QStringLiteral("Copy"), QStringLiteral("Select All"),
-                              QStringLiteral("Save Reports As\u2026")}));
+        QStringList items = {QStringLiteral("Copy"), QStringLiteral("Select All"),
+                             QStringLiteral("Save Reports As\u2026")};
+#if PULMETRA_WITH_CHART
+        items << QStringLiteral("Show Chart");
+#endif
+        QCOMPARE(ItemTexts(*menu), items);
         QAction* save = Item(*menu, QStringLiteral("Save Reports As\u2026"));
         QCOMPARE(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
         // Nothing is selected yet: nothing to copy.
