@@ -9,6 +9,7 @@
 #include <cairo.h>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -112,6 +113,32 @@ void DrawAxes(cairo_t* context, const PanelScale& panel, std::string_view name,
     Text(context, name, plot.x, plot.y - 7, Align::Left);
 }
 
+// A line with several values to each pixel column looks like one bar a
+// column, from its lowest to its highest value, joined to where the column
+// before ended. Drawn so, as boxes, it costs a fraction of stroking the
+// zigzag.
+void DenseLine(cairo_t* context, const PanelScale& panel, const std::vector<ChartPoint>& points,
+               std::size_t count, std::size_t columns) {
+    std::size_t point = 0;
+    std::optional<double> previousLast;
+    const double columnWidth = panel.plot.width / static_cast<double>(columns);
+    while (point < points.size()) {
+        const std::size_t column = ColumnOf(points[point].index, count, columns);
+        double lowest = previousLast.value_or(points[point].value);
+        double highest = lowest;
+        for (; point < points.size() && ColumnOf(points[point].index, count, columns) == column;
+             ++point) {
+            lowest = std::min(lowest, points[point].value);
+            highest = std::max(highest, points[point].value);
+            previousLast = points[point].value;
+        }
+        const double top = panel.Y(highest) - 0.75;
+        cairo_rectangle(context, panel.plot.x + static_cast<double>(column) * columnWidth, top,
+                        columnWidth, panel.Y(lowest) + 0.75 - top);
+    }
+    cairo_fill(context);
+}
+
 // The series as a line, one value per tap from firstTap on; a dot on each
 // where there is room for them.
 void DrawSeries(cairo_t* context, const PanelScale& panel, std::span<const double> values,
@@ -125,6 +152,11 @@ void DrawSeries(cairo_t* context, const PanelScale& panel, std::span<const doubl
     cairo_rectangle(context, panel.plot.x, panel.plot.y, panel.plot.width, panel.plot.height);
     cairo_clip(context);
     SetColour(context, colour);
+    if (points.size() < values.size()) {
+        DenseLine(context, panel, points, values.size(), columns);
+        cairo_restore(context);
+        return;
+    }
     cairo_set_line_width(context, 1.5);
     cairo_set_line_join(context, CAIRO_LINE_JOIN_ROUND);
     for (const ChartPoint& point : points) {

@@ -11,7 +11,7 @@ namespace {
 // Room for the title and subtitle, the axes' numbers and their names.
 constexpr double kTop = 58.0;
 constexpr double kLeft = 64.0;
-constexpr double kRight = 18.0;
+constexpr double kRight = 28.0;
 constexpr double kBottom = 40.0;
 constexpr double kPanelGap = 52.0;
 constexpr double kSmallest = 40.0;
