@@ -425,8 +425,10 @@ int Main(int argc, char* argv[]) {
         }
         QObject::connect(chart, &TChartWindow::pictureShown, [&pictures] { ++pictures; });
         // The taps go to the main window, as a user's would.
+        QTest::qWait(100);
         form.activateWindow();
-        if (!QTest::qWaitForWindowActive(&form)) {
+        if (!QTest::qWaitForWindowActive(&form) ||
+            !QTest::qWaitFor([&form] { return QApplication::focusWidget() == form.btnTick; })) {
             std::fprintf(stderr, "tap-latency-bench: the window does not become active again\n");
             return 1;
         }
