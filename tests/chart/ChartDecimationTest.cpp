@@ -100,7 +100,9 @@ TEST(DecimatedLine, KeepsEveryMarkedTapVisible) {
     marked.push_back(5000);
     marked.push_back(5001);
 
-    const auto [lowest, highest] = std::ranges::minmax(values);
+    const auto range = std::ranges::minmax(values);
+    const double lowest = range.min;
+    const double highest = range.max;
     const std::vector<ChartPoint> line = DecimatedLine(values, kColumns);
     const auto cell = [&](std::size_t index) {
         const double share = (values[index] - lowest) / (highest - lowest);
