@@ -42,6 +42,9 @@ public:
 
     // The engine, for looking at only.
     const TapCapture& Capture() const { return *FCapture; }
+    // Every finished sample's taps; sample i's report starts at line
+    // Taps().FirstReportLine(i) of mmStat.
+    const TapArchive& Taps() const { return FHistory.Taps(); }
 
     // The components, owned by the window; public, as a form's components
     // are, for tests to look at.
