@@ -16,19 +16,23 @@ constexpr std::string_view kDescription =
     "Measure a tempo by tapping: press Tick (or T) on each beat.\n"
     "Without options, opens the window (X11 or Wayland); where no display can be\n"
     "opened, taps in the terminal instead. In the window, Ctrl+S or the report\n"
-    "area's context menu saves the reports to a file (text, CSV or JSON); Show\n"
-    "Chart there opens a chart of a sample, which follows the taps live.\n"
+    "area's context menu saves the reports to a file (text, CSV, JSON or a CSV\n"
+    "row per tap), and Ctrl+Shift+S the taps themselves, for --replay; Show Chart\n"
+    "there opens a chart of a sample, which follows the taps live.\n"
     "Exit status: 0 done; 1 the program failed (output lost, out of memory);\n"
     "2 wrong options, bad replay input or no display.";
 
 constexpr std::string_view kReplayHelp =
     "Replay the time stamps in <file> (one count of ms per line, - for standard input) and "
     "print each report as soon as its sample ends. A bad line stops it with an error after "
-    "the reports so far; the sample in progress is not reported.";
+    "the reports so far; the sample in progress is not reported. A line @sample (in files "
+    "saved with Save Taps) starts a sample: from the first one on, samples end only there.";
 constexpr std::string_view kFormatHelp =
     "With --replay: write the reports as <format>: text (as the window shows them; the "
     "default), csv (one row per sample, the column single_stroke is 1 for a single stroke) or "
-    "json (JSON Lines, one object per sample).";
+    "json (JSON Lines, one object per sample, with its taps), or taps (one CSV row per tap: "
+    "its interval, its deviation from the grid fitted through its sample, and whether it "
+    "looks doubled or missed).";
 constexpr std::string_view kChartHelp =
     "With --replay: also draw each sample's chart (deviations from the fitted grid, "
     "intervals, doubled and missed taps) as an SVG file in <dir>: sample-0001.svg and on. "
@@ -243,7 +247,8 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
     if (replay->count() > 0) {
         const std::optional<ReportFormat> reportFormat = ReportFormatNamed(formatName);
         if (!reportFormat) {
-            return Error("unknown format '" + EchoedText(formatName) + "' (text, csv or json)");
+            return Error("unknown format '" + EchoedText(formatName) +
+                         "' (text, csv, json or taps)");
         }
         command.mode = CommandLine::Mode::Replay;
         command.replayPath = replayPath;

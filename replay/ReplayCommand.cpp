@@ -63,9 +63,11 @@ std::optional<ReplayFault> ReplayInput(SystemFile input, ReportFormat format, Re
             }
             if (parsed.timeStamp) {
                 replay.Tap(*parsed.timeStamp);
-                if (output.Failed() || (charts != nullptr && charts->Failure())) {
-                    return std::nullopt; // reported by the caller
-                }
+            } else if (parsed.sampleMark) {
+                replay.MarkSample();
+            }
+            if (output.Failed() || (charts != nullptr && charts->Failure())) {
+                return std::nullopt; // reported by the caller
             }
         }
     } catch (const std::bad_alloc&) {

@@ -44,6 +44,9 @@ public:
 
     // The engine, for looking at only.
     const TapCapture& Capture() const { return *FCapture; }
+    // Every finished sample's taps; sample i's report starts at line
+    // Taps().FirstReportLine(i) of mmStat.
+    const TapArchive& Taps() const { return FHistory.Taps(); }
     // Show Chart and the chart window; null in a build without charts.
     TChartLink* ChartLink() const { return FChartLink; }
 
