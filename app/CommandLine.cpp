@@ -17,19 +17,23 @@ constexpr std::string_view kDescription =
     "Measure a tempo by tapping: press Tick (or T) on each beat.\n"
     "Without options, opens the window (X11 or Wayland); where no display can be\n"
     "opened, taps in the terminal instead. In the window, Ctrl+S or the report\n"
-    "area's context menu saves the reports to a file (text, CSV or JSON).\n"
+    "area's context menu saves the reports to a file (text, CSV, JSON or a CSV\n"
+    "row per tap), and Ctrl+Shift+S the taps themselves, for --replay; Show Chart\n"
+    "there opens a chart of a sample, which follows the taps live.\n"
     "Exit status: 0 done; 1 the program failed (output lost, out of memory);\n"
     "2 wrong options, bad replay input or no display.";
 
 constexpr std::string_view kReplayHelp =
     "Replay the time stamps in <file> (one count of ms per line, - for standard input) and "
     "print each report as soon as its sample ends. A bad line stops it with an error after "
-    "the reports so far; the sample in progress is not reported.";
+    "the reports so far; the sample in progress is not reported. A line @sample (in files "
+    "saved with Save Taps) starts a sample: from the first one on, samples end only there.";
 constexpr std::string_view kFormatHelp =
     "With --replay or --onsets: write the reports as <format>: text (as the window shows them; "
-    "the default), csv (one row per sample, the column single_stroke is 1 for a single stroke) "
-    "or json (JSON Lines, one object per sample); with --onsets also stamps (the onsets as "
-    "replay input).";
+    "the default), csv (one row per sample, the column single_stroke is 1 for a single stroke), "
+    "json (JSON Lines, one object per sample, with its taps) or taps (one CSV row per tap: its "
+    "interval, its deviation from the grid fitted through its sample, and whether it looks "
+    "doubled or missed); with --onsets also stamps (the onsets as replay input).";
 constexpr std::string_view kOnsetsHelp =
     "Find where each sound starts in the sound file <file> (WAV, FLAC, Ogg, AIFF, ...) and "
     "replay those onsets as taps, as --replay does; with --format=stamps, print them instead, "
@@ -37,6 +41,10 @@ constexpr std::string_view kOnsetsHelp =
 constexpr std::string_view kSensitivityHelp =
     "With --onsets: how readily a sound counts as an onset, from 1 to 99 (default 70); higher "
     "finds softer hits, and more false ones in noise.";
+constexpr std::string_view kChartHelp =
+    "With --replay: also draw each sample's chart (deviations from the fitted grid, "
+    "intervals, doubled and missed taps) as an SVG file in <dir>: sample-0001.svg and on. "
+    "The folder is made where missing; each file is replaced only once complete.";
 constexpr std::string_view kTerminalHelp =
     "Tap in this terminal instead of the window: t, T, Space or Enter ticks, q, Esc, Ctrl-C or "
     "Ctrl-D quits.";
@@ -49,6 +57,7 @@ std::string Help(std::span<const TapSourceKind* const> sources) {
         {"--format <format>", kFormatHelp},
         {"--onsets <file>", kOnsetsHelp},
         {"--sensitivity <n>", kSensitivityHelp},
+        {"--chart <dir>", kChartHelp},
         {"--terminal", kTerminalHelp},
     };
     for (const TapSourceKind* kind : sources) {
@@ -193,6 +202,7 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
     std::string formatName = "text";
     std::string onsetsPath;
     std::string thresholdText;
+    std::string chartFolder;
     const auto takeLast = CLI::MultiOptionPolicy::TakeLast;
     parser.add_flag("-h,--help", help);
     parser.add_flag("-v,--version", version);
@@ -204,8 +214,11 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
         parser.add_option("--onsets", onsetsPath)->multi_option_policy(takeLast);
     const CLI::Option* threshold =
         parser.add_option("--sensitivity", thresholdText)->multi_option_policy(takeLast);
+    const CLI::Option* chart =
+        parser.add_option("--chart", chartFolder)->multi_option_policy(takeLast);
     parser.add_flag("--terminal", terminal);
-    std::vector<std::string> valueOptions = {"--replay", "--format", "--onsets", "--sensitivity"};
+    std::vector<std::string> valueOptions = {"--replay", "--format", "--onsets", "--sensitivity",
+                                             "--chart"};
     std::vector<std::string> sourceValues(sources.size());
     std::vector<const CLI::Option*> sourceOptions;
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -260,6 +273,9 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
     if (threshold->count() > 0 && onsets->count() == 0) {
         return Error("--sensitivity applies only to --onsets");
     }
+    if (chart->count() > 0 && replay->count() == 0) {
+        return Error("--chart applies only to --replay");
+    }
     for (std::size_t i = 0; i < sources.size(); ++i) {
         if (sourceOptions[i]->count() > 0) {
             if (auto problem = sources[i]->checkValue(sourceValues[i])) {
@@ -286,16 +302,20 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
             command.format = *reportFormat;
         } else {
             return Error("unknown format '" + EchoedText(formatName) +
-                         "' (text, csv, json or stamps)");
+                         "' (text, csv, json, taps or stamps)");
         }
     } else if (replay->count() > 0) {
         const std::optional<ReportFormat> reportFormat = ReportFormatNamed(formatName);
         if (!reportFormat) {
-            return Error("unknown format '" + EchoedText(formatName) + "' (text, csv or json)");
+            return Error("unknown format '" + EchoedText(formatName) +
+                         "' (text, csv, json or taps)");
         }
         command.mode = CommandLine::Mode::Replay;
         command.replayPath = replayPath;
         command.format = *reportFormat;
+        if (chart->count() > 0) {
+            command.chartFolder = chartFolder;
+        }
     } else if (terminal) {
         command.mode = CommandLine::Mode::Terminal;
     }

@@ -22,6 +22,7 @@ struct CommandLine {
     bool stamps = false; // Onsets: the onsets themselves instead of reports
     // Onsets: the detector's threshold, from --sensitivity.
     std::optional<double> onsetThreshold;
+    std::optional<std::string> chartFolder; // Replay: --chart's folder, byte for byte
     std::string text; // Help, Version: what to print; Error: the message, safe to echo
     // Window, Terminal: each tap source's option value, in the order of the
     // kinds given; none where the option was not given.

@@ -149,7 +149,7 @@ int Main(int argc, char* argv[]) {
                                          command.format == ReportFormat::Text
                                              ? EnvironmentDecimalSeparator()
                                              : EnvironmentDecimalSeparatorUtf8(),
-                                         StandardOutput(), std::cerr));
+                                         StandardOutput(), std::cerr, command.chartFolder));
     case CommandLine::Mode::Onsets:
         return ExitCode(RunOnsets(command));
     case CommandLine::Mode::Terminal:

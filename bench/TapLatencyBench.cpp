@@ -7,13 +7,20 @@
 // the three deviations (goal: linear deviation <= 1 ms, BPM within 0.05 of
 // 120.00).
 //
-//   tap-latency-bench [--lines N] [--runs N]
+//   tap-latency-bench [--lines N] [--runs N] [--chart]
+//
+// With --chart the chart window is open on the last sample of the filling
+// and follows the measured samples live, redrawing on each tap.
 //
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise. The window keeps its
 // real clock for the measured taps; the filling runs on an injected clock,
 // so that it takes no wall-clock time. Exits 1 when the goal is missed.
 
 #include "platform/LocalTimeMs.h"
+#if PULMETRA_WITH_CHART
+#include "ui/ChartLink.h"
+#include "ui/ChartWindow.h"
+#endif
 #include "ui/FrmMain.h"
 #include "ui/TickButton.h"
 
@@ -53,12 +60,23 @@ constexpr int kSingleReportLines = 2;
 struct Options {
     int lines = 10'000;
     int runs = 3;
+    bool chart = false;
 };
 
 std::optional<Options> ParseOptions(int argc, char* argv[]) {
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    int values = 0;
+    for (int i = 1; i < argc; i += 2) {
         const std::string_view argument = argv[i];
+        if (argument == "--chart") {
+            options.chart = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            return std::nullopt;
+        }
+        values += 2;
         const int value = std::atoi(argv[i + 1]);
         if (argument == "--lines" && value >= 0) {
             options.lines = value;
@@ -69,7 +87,8 @@ std::optional<Options> ParseOptions(int argc, char* argv[]) {
         }
     }
     // Reports come in 9 and 2 lines: an odd count needs at least one of 9.
-    if (argc % 2 == 0 || (options.lines % 2 == 1 && options.lines < kFullReportLines)) {
+    if (values + (options.chart ? 1 : 0) != argc - 1 ||
+        (options.lines % 2 == 1 && options.lines < kFullReportLines)) {
         return std::nullopt;
     }
     return options;
@@ -364,7 +383,7 @@ bool MeasureRun(RepaintTimingApplication& application, TMainForm& form,
 int Main(int argc, char* argv[]) {
     const auto options = ParseOptions(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: tap-latency-bench [--lines N] [--runs N]\n");
+        std::fprintf(stderr, "usage: tap-latency-bench [--lines N] [--runs N] [--chart]\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -396,6 +415,29 @@ int Main(int argc, char* argv[]) {
                     "last 10",
                     Mean(appendUs, 0, 10), Mean(appendUs, appendUs.size() - 10, 10));
     }
+    int pictures = 0;
+    if (options->chart) {
+#if PULMETRA_WITH_CHART
+        TChartWindow* const chart = form.ChartLink()->ShowChart(std::nullopt);
+        if (chart == nullptr || !QTest::qWaitForWindowExposed(chart)) {
+            std::fprintf(stderr, "tap-latency-bench: the chart window does not show\n");
+            return 1;
+        }
+        QObject::connect(chart, &TChartWindow::pictureShown, [&pictures] { ++pictures; });
+        // The taps go to the main window, as a user's would.
+        QTest::qWait(100);
+        form.activateWindow();
+        if (!QTest::qWaitForWindowActive(&form) ||
+            !QTest::qWaitFor([&form] { return QApplication::focusWidget() == form.btnTick; })) {
+            std::fprintf(stderr, "tap-latency-bench: the window does not become active again\n");
+            return 1;
+        }
+        std::printf("; the chart window is open, %d x %d", chart->width(), chart->height());
+#else
+        std::fprintf(stderr, "tap-latency-bench: this build has no charts\n");
+        return 2;
+#endif
+    }
     std::printf("\n%d taps 500 ms apart (120.00 BPM), posted to the focused widget:\n", kTaps);
     std::fflush(stdout);
 
@@ -426,7 +468,15 @@ int Main(int argc, char* argv[]) {
                 "absolute %g ms\n",
                 options->runs, Median(errors), Median(squares), Median(linears), Median(absolutes));
     std::printf("Worst run: BPM error %+.2f, linear deviation %d ms\n", worstError, worstLinear);
-    const bool met = worstLinear <= 1 && std::abs(worstError) <= 0.05 + 1e-9;
+    // With the chart open, it must have followed every tap for the figures
+    // to say anything about its cost.
+    const bool followed = !options->chart || pictures >= options->runs * kTaps;
+    if (options->chart) {
+        std::printf("The chart window showed %d pictures during the runs (at least one per tap: "
+                    "%s)\n",
+                    pictures, followed ? "yes" : "no");
+    }
+    const bool met = worstLinear <= 1 && std::abs(worstError) <= 0.05 + 1e-9 && followed;
     std::printf("Goal (linear deviation <= 1 ms, BPM within 0.05 of 120.00), every run: %s\n",
                 met ? "met" : "MISSED");
     return met ? 0 : 1;

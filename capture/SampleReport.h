@@ -3,12 +3,18 @@
 
 #include "stats/SampleMeasures.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace pulmetra {
+
+// How many lines the engine appends for one sample, its leading empty line
+// included: for a sample with measures, and for a single stroke.
+inline constexpr std::size_t kMeasuredReportLines = 9;
+inline constexpr std::size_t kSingleStrokeReportLines = 2;
 
 // The report's lines after its leading empty line, for a sample with the
 // given measures or, without them, for a single stroke.

@@ -17,6 +17,7 @@ constexpr std::array<FormatNames, kReportFormats.size()> kNames = {{
     {ReportFormat::Text, "text", "txt"},
     {ReportFormat::Csv, "csv", "csv"},
     {ReportFormat::Json, "json", "jsonl"},
+    {ReportFormat::Taps, "taps", "csv"},
 }};
 
 } // namespace

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/ReportWriter.h"
 
+#include "stats/TapAnalysis.h"
+
 #include <array>
 #include <charconv>
 #include <iterator>
@@ -74,6 +76,29 @@ private:
     char FDigits[32];
 };
 
+// A deviation from the fitted grid to the microsecond, well below the
+// taps' millisecond, without trailing zeros: "10", "-2.5", "0.333".
+class DeviationText {
+public:
+    std::string_view operator()(double ms) {
+        constexpr int kDecimals = 3;
+        auto* const end = std::to_chars(std::begin(FDigits), std::end(FDigits), ms,
+                                        std::chars_format::fixed, kDecimals)
+                              .ptr;
+        std::string_view text(std::begin(FDigits), end);
+        while (text.back() == '0') {
+            text.remove_suffix(1);
+        }
+        if (text.back() == '.') {
+            text.remove_suffix(1);
+        }
+        return text == "-0" ? std::string_view("0") : text;
+    }
+
+private:
+    char FDigits[400]; // room for any double in fixed notation
+};
+
 // A visitor made of one lambda per case.
 template <typename... Cases> struct Overloaded : Cases... { using Cases::operator()...; };
 // Clang 14 does not deduce an aggregate's arguments by itself.
@@ -140,7 +165,9 @@ private:
 };
 
 // JSON Lines: one object per sample, null where the CSV leaves a field empty,
-// and the report's lines.
+// the report's lines, and the sample tap by tap: time stamps, deviations from
+// the fitted grid, the spread and drift of the intervals and the taps (from
+// 1) that look doubled or missed.
 class JsonWriter final : public ReportWriter {
 public:
     explicit JsonWriter(ReportSink& sink) : FSink(sink) {}
@@ -166,12 +193,56 @@ public:
             }
             AppendString(line);
         }
-        FSink.Append("]}\n");
+        FSink.Append("]");
+        AppendTaps(record.taps);
+        FSink.Append("}\n");
     }
 
     void End() override {}
 
 private:
+    void AppendTaps(std::span<const std::int64_t> taps) {
+        const TapAnalysis analysis = AnalyseTaps(taps);
+        NumberText text;
+        FSink.Append(",\"taps\":[");
+        AppendList(taps.size(), [&](std::size_t i) { FSink.Append(text(taps[i])); });
+        FSink.Append("],\"deviations_ms\":[");
+        DeviationText deviation;
+        AppendList(taps.size() < 2 ? 0 : taps.size(),
+                   [&](std::size_t i) { FSink.Append(deviation(analysis.deviationsMs[i])); });
+        FSink.Append("],\"interval_cv\":");
+        AppendOptional(analysis.coefficientOfVariation);
+        FSink.Append(",\"drift_bpm_per_minute\":");
+        AppendOptional(analysis.driftBpmPerMinute);
+        for (const auto& [name, flag] : {std::pair{",\"doubled\":[", TapFlag::Doubled},
+                                         std::pair{"],\"missed\":[", TapFlag::Missed}}) {
+            FSink.Append(name);
+            bool first = true;
+            for (std::size_t i = 0; i < analysis.flags.size(); ++i) {
+                if (analysis.flags[i] == flag) {
+                    FSink.Append(first ? "" : ",");
+                    FSink.Append(text(std::uint64_t{i + 1}));
+                    first = false;
+                }
+            }
+        }
+        FSink.Append("]");
+    }
+
+    template <typename AppendItem> void AppendList(std::size_t count, AppendItem appendItem) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) {
+                FSink.Append(",");
+            }
+            appendItem(i);
+        }
+    }
+
+    void AppendOptional(const std::optional<double>& value) {
+        NumberText text;
+        FSink.Append(value ? text(*value) : std::string_view("null"));
+    }
+
     // Quotes and backslashes escaped, and control characters as \u00XX; the
     // rest, UTF-8 included, as it is.
     void AppendString(std::string_view text) {
@@ -200,6 +271,63 @@ private:
     ReportSink& FSink;
 };
 
+// RFC 4180 as the records, one row per tap: where it fell, its interval from
+// the tap before and its deviation from the grid fitted through its sample,
+// whether it looks doubled or missed, and its sample's interval spread and
+// drift on every row of the sample, so that each row stands alone.
+class TapsCsvWriter final : public ReportWriter {
+public:
+    explicit TapsCsvWriter(ReportSink& sink) : FSink(sink) {}
+
+    void Write(const SampleRecord& record) override {
+        WriteHeaderOnce();
+        const TapAnalysis analysis = AnalyseTaps(record.taps);
+        NumberText text;
+        DeviationText deviation;
+        NumberText cv;
+        NumberText drift;
+        const std::string_view cvText =
+            analysis.coefficientOfVariation ? cv(*analysis.coefficientOfVariation) : "";
+        const std::string_view driftText =
+            analysis.driftBpmPerMinute ? drift(*analysis.driftBpmPerMinute) : "";
+        for (std::size_t i = 0; i < record.taps.size(); ++i) {
+            FSink.Append(text(record.number));
+            FSink.Append(",");
+            FSink.Append(text(std::uint64_t{i + 1}));
+            FSink.Append(",");
+            FSink.Append(text(record.taps[i]));
+            FSink.Append(",");
+            if (i > 0) {
+                FSink.Append(text(analysis.intervals[i - 1]));
+            }
+            FSink.Append(",");
+            if (record.taps.size() > 1) {
+                FSink.Append(deviation(analysis.deviationsMs[i]));
+            }
+            FSink.Append(analysis.flags[i] == TapFlag::Doubled ? ",1" : ",0");
+            FSink.Append(analysis.flags[i] == TapFlag::Missed ? ",1," : ",0,");
+            FSink.Append(cvText);
+            FSink.Append(",");
+            FSink.Append(driftText);
+            FSink.Append("\r\n");
+        }
+    }
+
+    void End() override { WriteHeaderOnce(); }
+
+private:
+    void WriteHeaderOnce() {
+        if (!FHeaderWritten) {
+            FHeaderWritten = true;
+            FSink.Append("sample,tap,time_ms,interval_ms,deviation_ms,doubled,missed,interval_cv,"
+                         "drift_bpm_per_minute\r\n");
+        }
+    }
+
+    ReportSink& FSink;
+    bool FHeaderWritten = false;
+};
+
 } // namespace
 
 std::unique_ptr<ReportWriter> MakeReportWriter(ReportFormat format, ReportSink& sink) {
@@ -208,6 +336,8 @@ std::unique_ptr<ReportWriter> MakeReportWriter(ReportFormat format, ReportSink& 
         return std::make_unique<CsvWriter>(sink);
     case ReportFormat::Json:
         return std::make_unique<JsonWriter>(sink);
+    case ReportFormat::Taps:
+        return std::make_unique<TapsCsvWriter>(sink);
     case ReportFormat::Text:
         break;
     }

@@ -19,6 +19,9 @@ struct SampleRecord {
     std::int64_t lastMs = 0;
     std::optional<SampleMeasures> measures; // none: a single stroke
     std::span<const std::string> lines;     // the leading empty one included
+    // Every tap's time stamp, for the formats that need them (see
+    // ReportFormatNeedsTaps); empty otherwise.
+    std::span<const std::int64_t> taps;
 };
 
 } // namespace pulmetra

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the replay input reader and, when every line
-// parses, runs the capture engine on the time stamps as the replay does,
-// checking the engine's invariants after every tick command and poll.
+// parses, runs the capture engine on the time stamps and sample marks as the
+// replay does, checking the engine's invariants after every tick command and
+// poll.
 
 #include "capture/ElapsedText.h"
 #include "capture/TapCapture.h"
@@ -15,9 +16,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace pulmetra {
@@ -58,10 +62,12 @@ std::int64_t ReferenceTimeStamp(std::string_view text) {
 }
 
 // Splits the bytes into lines as the replay command's reader does, feeding
-// each line to the parser and keeping its time stamps; false at the first
-// fault.
-bool Parse(std::string_view bytes, TimeStampParser& parser, std::vector<std::int64_t>& stamps) {
+// each line to the parser and keeping its time stamps and marks; false at
+// the first fault.
+bool Parse(std::string_view bytes, TimeStampParser& parser, std::vector<ReplayEntry>& entries) {
     std::size_t lineNumber = 0;
+    bool marked = false;
+    std::optional<std::int64_t> last;
     while (!bytes.empty()) {
         const auto end = bytes.find('\n');
         const std::string_view line = bytes.substr(0, end);
@@ -84,12 +90,24 @@ bool Parse(std::string_view bytes, TimeStampParser& parser, std::vector<std::int
                                                   ? line.substr(kByteOrderMark.size())
                                                   : line);
         if (text.empty() || text.front() == '#') {
-            Require(!parsed.timeStamp);
+            Require(!parsed.timeStamp && !parsed.sampleMark);
             continue;
         }
+        if (text == "@sample") {
+            Require(!parsed.timeStamp && parsed.sampleMark);
+            marked = true;
+            entries.emplace_back(SampleMark{});
+            continue;
+        }
+        Require(!parsed.sampleMark);
         Require(parsed.timeStamp && *parsed.timeStamp == ReferenceTimeStamp(text));
-        Require(stamps.empty() || stamps.back() <= *parsed.timeStamp);
-        stamps.push_back(*parsed.timeStamp);
+        // In order until the first mark; after it any order, with room above
+        // each for the clock that ends its sample.
+        Require(marked || !last || *last <= *parsed.timeStamp);
+        Require(*parsed.timeStamp <= std::numeric_limits<std::int64_t>::max() -
+                                         TapCapture::kMaxGapMs - 2 * kPollInterval);
+        last = parsed.timeStamp;
+        entries.emplace_back(*parsed.timeStamp);
     }
     return true;
 }
@@ -149,6 +167,37 @@ public:
         CheckReport(std::span(display.Lines()).subspan(linesBefore), first, last);
     }
 
+    // Ends the sample at a mark, whatever its gap or span: a poll past the
+    // gap limit after its last tick.
+    void EndAtMark() {
+        if (!engine.Capturing()) {
+            return;
+        }
+        const std::int64_t first = engine.FirstTick()->FTime;
+        const std::int64_t last = engine.LastTick()->FTime;
+        const std::size_t linesBefore = display.Lines().size();
+        clock.Set(last + TapCapture::kMaxGapMs + 1);
+        reportAllowed = true;
+        engine.TimerPoll();
+        reportAllowed = false;
+        CheckState();
+        Require(!engine.Capturing() && display.Colour() == DisplayColour::WindowText);
+        const std::span<const std::string> report = std::span(display.Lines()).subspan(linesBefore);
+        Require(report.size() == 2 || report.size() == 9);
+        Require(report[0].empty());
+        const std::size_t count = engine.Ticks().size();
+        if (report.size() == 2) {
+            Require(report[1] == "Single stroke sample, ignoring.");
+            Require(count == 1 || last <= first);
+            return;
+        }
+        // Any two stamps after a mark: their distance as the engine wraps it.
+        const auto length = static_cast<std::int64_t>(static_cast<std::uint64_t>(last) -
+                                                      static_cast<std::uint64_t>(first));
+        Require(report[2] == "Length: " + std::to_string(length) + " ms");
+        Require(report[3] == "Tick count: " + std::to_string(count));
+    }
+
     void CheckState() const {
         const TickList& ticks = engine.Ticks();
         if (ticks.empty()) {
@@ -180,12 +229,33 @@ public:
     TapCapture engine{display, clock.Source(), "."};
 };
 
+std::vector<std::string> DriveMarked(CheckedEngine& checked, std::span<const ReplayEntry> entries) {
+    for (const ReplayEntry& entry : entries) {
+        if (const auto* time = std::get_if<std::int64_t>(&entry)) {
+            checked.Tick(*time);
+        } else {
+            checked.EndAtMark();
+        }
+    }
+    checked.EndAtMark();
+    return checked.display.Lines();
+}
+
 // Ticks at the time stamps, polls every interval after the first one (a
 // tick before a poll of the same ms), polls after the last tick until its
 // sample has ended; idle stretches are skipped once an idle poll has been
-// seen to do nothing.
-std::vector<std::string> DriveEngine(std::span<const std::int64_t> timeStamps) {
+// seen to do nothing. From the first mark on, no polls: each mark, and the
+// end, ends the sample in progress.
+std::vector<std::string> DriveEngine(std::span<const ReplayEntry> entries) {
     CheckedEngine checked;
+    std::vector<std::int64_t> timeStamps;
+    std::size_t next = 0;
+    for (; next < entries.size() && std::holds_alternative<std::int64_t>(entries[next]); ++next) {
+        timeStamps.push_back(std::get<std::int64_t>(entries[next]));
+    }
+    if (timeStamps.empty()) {
+        return DriveMarked(checked, entries.subspan(next));
+    }
     const std::int64_t start = timeStamps.front();
     std::int64_t pollIndex = 1;
     const auto pollBefore = [&](std::int64_t offset) {
@@ -203,6 +273,9 @@ std::vector<std::string> DriveEngine(std::span<const std::int64_t> timeStamps) {
         pollBefore(timeStamp - start);
         checked.Tick(timeStamp);
     }
+    if (next < entries.size()) {
+        return DriveMarked(checked, entries.subspan(next));
+    }
     while (checked.engine.Capturing()) {
         checked.Poll(start + pollIndex * kPollInterval);
         ++pollIndex;
@@ -217,16 +290,18 @@ int FuzzOneInput(const std::uint8_t* data, std::size_t size) {
         return 0;
     }
     TimeStampParser parser;
-    std::vector<std::int64_t> timeStamps;
-    if (!Parse(std::string_view(reinterpret_cast<const char*>(data), size), parser, timeStamps)) {
+    std::vector<ReplayEntry> entries;
+    if (!Parse(std::string_view(reinterpret_cast<const char*>(data), size), parser, entries)) {
         return 0;
     }
-    const std::vector<std::string> replayed = ReplayReportLines(timeStamps, ".");
-    if (timeStamps.empty()) {
+    const std::vector<std::string> replayed = ReplayReportLines(entries, ".");
+    if (std::none_of(entries.begin(), entries.end(), [](const ReplayEntry& entry) {
+            return std::holds_alternative<std::int64_t>(entry);
+        })) {
         Require(replayed.empty());
         return 0;
     }
-    Require(DriveEngine(timeStamps) == replayed);
+    Require(DriveEngine(entries) == replayed);
     return 0;
 }
 

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileIo.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pulmetra {
@@ -25,6 +28,32 @@ template <typename Call> IoResult Retried(const Call& call) {
     return {static_cast<std::size_t>(count), {}};
 }
 
+// A new file beside path, of a name no other writer uses: the process and a
+// count. Created as any new file is, so that umask sets its permissions.
+struct NewFile {
+    std::string path;
+    int file = -1;
+    std::error_code error;
+};
+
+NewFile CreateBeside(const std::string& path) {
+    static std::atomic<unsigned> count{0};
+    NewFile created;
+    for (;;) {
+        created.path =
+            path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(count.fetch_add(1));
+        created.file =
+            open(created.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); // NOLINT
+        if (created.file >= 0 || errno != EEXIST) {
+            break;
+        }
+    }
+    if (created.file < 0) {
+        created.error = LastError();
+    }
+    return created;
+}
+
 } // namespace
 
 IoResult ReadSome(SystemFile file, std::span<char> buffer) {
@@ -45,6 +74,58 @@ InputFile::~InputFile() {
     if (FFile >= 0) {
         close(FFile);
     }
+}
+
+std::error_code ReplaceFile(const std::string& path, std::string_view bytes) {
+    NewFile created = CreateBeside(path);
+    if (created.error) {
+        return created.error;
+    }
+    std::error_code error;
+    while (!bytes.empty()) {
+        const IoResult written = WriteSome(created.file, bytes);
+        if (written.error) {
+            error = written.error;
+            break;
+        }
+        bytes.remove_prefix(written.bytes);
+    }
+    // A full disk may show only now, when the data goes to it.
+    if (!error && fsync(created.file) != 0) {
+        error = LastError();
+    }
+    if (close(created.file) != 0 && !error) {
+        error = LastError();
+    }
+    if (!error && rename(created.path.c_str(), path.c_str()) != 0) {
+        error = LastError();
+    }
+    if (error) {
+        unlink(created.path.c_str());
+    }
+    return error;
+}
+
+std::error_code PrepareFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) { // NOLINT: umask applies
+        return LastError();
+    }
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        return LastError();
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return std::make_error_code(std::errc::not_a_directory);
+    }
+    // Writable by the rules that apply to this process (root, a read-only
+    // file system, ACLs): try.
+    NewFile probe = CreateBeside(path + "/.pulmetra");
+    if (probe.error) {
+        return probe.error;
+    }
+    close(probe.file);
+    unlink(probe.path.c_str());
+    return {};
 }
 
 } // namespace pulmetra

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace pulmetra {
@@ -50,5 +51,14 @@ private:
     SystemFile FFile;
     std::error_code FError;
 };
+
+// Writes the bytes to the file of that name, all or nothing: into a new
+// file beside it, which replaces it only once complete and on disk; on any
+// failure the old file stays as it was and the new one is gone.
+std::error_code ReplaceFile(const std::string& path, std::string_view bytes);
+
+// Makes the folder where it is missing (not its parents) and checks that
+// files can be made in it, by making and removing one.
+std::error_code PrepareFolder(const std::string& path);
 
 } // namespace pulmetra

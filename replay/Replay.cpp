@@ -35,6 +35,11 @@ Replay::Replay(CaptureDisplay& display, SampleObserver* observer, std::string de
 }
 
 void Replay::Tap(std::int64_t timeStamp) {
+    if (FMarked) {
+        FNow = timeStamp;
+        FEngine.TickCommand(timeStamp);
+        return;
+    }
     if (!FStarted) {
         FStarted = true;
         FStart = timeStamp;
@@ -50,9 +55,27 @@ void Replay::Tap(std::int64_t timeStamp) {
     FEngine.TickCommand(timeStamp);
 }
 
+void Replay::MarkSample() {
+    EndSample();
+    FMarked = true;
+}
+
 void Replay::Finish() {
+    if (FMarked) {
+        EndSample();
+        return;
+    }
     // The gap limit ends the last sample within a few polls.
     PollBefore(std::numeric_limits<std::int64_t>::max());
+}
+
+void Replay::EndSample() {
+    if (!FEngine.Capturing()) {
+        return;
+    }
+    // The parser leaves this much room above every time stamp.
+    FNow = FEngine.LastTick()->FTime + TapCapture::kMaxGapMs + 1;
+    FEngine.TimerPoll();
 }
 
 void Replay::PollBefore(std::int64_t offset) {
@@ -91,6 +114,21 @@ std::vector<std::string> ReplayReportLines(std::span<const std::int64_t> timeSta
     Replay replay(collector, nullptr, decimalSeparator);
     for (const std::int64_t timeStamp : timeStamps) {
         replay.Tap(timeStamp);
+    }
+    replay.Finish();
+    return std::move(collector.FLines);
+}
+
+std::vector<std::string> ReplayReportLines(std::span<const ReplayEntry> entries,
+                                           const std::string& decimalSeparator) {
+    ReportCollector collector;
+    Replay replay(collector, nullptr, decimalSeparator);
+    for (const ReplayEntry& entry : entries) {
+        if (const auto* timeStamp = std::get_if<std::int64_t>(&entry)) {
+            replay.Tap(*timeStamp);
+        } else {
+            replay.MarkSample();
+        }
     }
     replay.Finish();
     return std::move(collector.FLines);

@@ -6,6 +6,7 @@
 #include "platform/FileIo.h"
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace pulmetra {
@@ -15,8 +16,10 @@ namespace pulmetra {
 // the sample has ended. The path is used byte for byte. On a fault, one error
 // line goes to err after the reports already written; the sample in progress
 // is not reported. Bad input is BadUsage; an output that cannot be written,
-// or memory that runs out, Failure.
+// or memory that runs out, Failure. With a chart folder, each sample's
+// chart goes there too; a chart that cannot be written is a Failure.
 ExitStatus RunReplayCommand(const std::string& path, ReportFormat format,
-                            const std::string& decimalSeparator, SystemFile out, std::ostream& err);
+                            const std::string& decimalSeparator, SystemFile out, std::ostream& err,
+                            const std::optional<std::string>& chartFolder = std::nullopt);
 
 } // namespace pulmetra

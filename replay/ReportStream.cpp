@@ -6,7 +6,7 @@
 namespace pulmetra {
 
 ReportStream::ReportStream(ReportFormat format, ReportSink& sink)
-    : FWriter(MakeReportWriter(format, sink)) {}
+    : FWriter(MakeReportWriter(format, sink)), FNeedsTaps(ReportFormatNeedsTaps(format)) {}
 
 void ReportStream::AppendReportLine(std::string_view line) {
     if (FLineCount == FLines.size()) {
@@ -19,8 +19,14 @@ void ReportStream::AppendReportLine(std::string_view line) {
 
 void ReportStream::SampleFinished(const TickList& ticks,
                                   const std::optional<SampleMeasures>& measures) {
+    FTaps.clear();
+    if (FNeedsTaps) {
+        for (const TTick& tick : ticks) {
+            FTaps.push_back(tick.FTime);
+        }
+    }
     FWriter->Write({++FSamples, ticks.front().FTime, ticks.back().FTime, measures,
-                    std::span(FLines).first(FLineCount)});
+                    std::span(FLines).first(FLineCount), FTaps});
     FLineCount = 0;
 }
 

@@ -34,6 +34,8 @@ public:
 
 private:
     const std::unique_ptr<ReportWriter> FWriter;
+    const bool FNeedsTaps;
+    std::vector<std::int64_t> FTaps;
     // Reused from sample to sample, so that steady streaming allocates nothing.
     std::vector<std::string> FLines;
     std::size_t FLineCount = 0;

@@ -53,6 +53,10 @@ ParsedLine TimeStampParser::AddLine(std::string_view line) {
     if (text.empty() || text.front() == '#') {
         return {};
     }
+    if (text == kSampleMark) {
+        FMarked = true;
+        return {{}, {}, true};
+    }
     const bool hasSign = text.front() == '+' || text.front() == '-';
     const std::string_view digits = text.substr(hasSign ? 1 : 0);
     if (digits.empty() || !std::all_of(digits.begin(), digits.end(), IsDigit)) {
@@ -76,6 +80,13 @@ ParsedLine TimeStampParser::AddLine(std::string_view line) {
 }
 
 std::optional<std::string> TimeStampParser::CheckTimeStamp(std::int64_t timeStamp) const {
+    if (FMarked) {
+        // Only the room for the clock that ends a sample at its mark.
+        if (timeStamp > kLatestTime) {
+            return "time stamp out of range";
+        }
+        return std::nullopt;
+    }
     if (FLast && timeStamp < *FLast) {
         return "time stamp goes backwards";
     }

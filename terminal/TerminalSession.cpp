@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "terminal/TerminalSession.h"
 
-#include "terminal/TempoText.h"
+#include "capture/TempoText.h"
 
 #include <utility>
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/FrmMain.h"
 
+#if PULMETRA_WITH_CHART
+#include "ui/ChartLink.h"
+#endif
 #include "ui/KeyRepeatFilter.h"
 #include "ui/PressTimes.h"
 #include "ui/ReportSaver.h"
@@ -135,7 +138,17 @@ void TMainForm::CreateComponents() {
     // Nothing is ever undone in it: keep no second copy of every report.
     mmStat->document()->setUndoRedoEnabled(false);
     // Its context menu and Ctrl+S save the reports to a file.
-    new TReportSaver(mmStat, FHistory);
+    auto* const saver = new TReportSaver(mmStat, FHistory);
+#if PULMETRA_WITH_CHART
+    // And Show Chart opens a window of its own on a sample.
+    FChartLink = new TChartLink(mmStat, FHistory.Taps(), ChartTexts{FDecimalSeparator});
+    saver->ExtendMenu([link = FChartLink](QMenu& menu, const QPoint& position) {
+        link->AddToMenu(menu, position);
+    });
+    FObservers.Add(FChartLink);
+#else
+    static_cast<void>(saver);
+#endif
 
     // Tab order: btnTick 0, mmStat 1; the labels take no focus.
     setTabOrder(btnTick, mmStat);
@@ -154,7 +167,7 @@ void TMainForm::CreateComponents() {
 void TMainForm::FormCreate() {
     CaptureDisplay& display = *this;
     FCapture = std::make_unique<TapCapture>(display, FClock, FDecimalSeparator);
-    FCapture->SetObserver(&FHistory);
+    FCapture->SetObserver(&FObservers);
 }
 
 void TMainForm::FormDestroy() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "capture/CaptureDisplay.h"
+#include "capture/SampleObserverList.h"
 #include "capture/TapCapture.h"
 #include "ui/SampleHistory.h"
 
@@ -19,6 +20,7 @@ class QTimer;
 
 namespace pulmetra {
 
+class TChartLink;
 class TPressTimes;
 class TTickButton;
 
@@ -42,6 +44,11 @@ public:
 
     // The engine, for looking at only.
     const TapCapture& Capture() const { return *FCapture; }
+    // Every finished sample's taps; sample i's report starts at line
+    // Taps().FirstReportLine(i) of mmStat.
+    const TapArchive& Taps() const { return FHistory.Taps(); }
+    // Show Chart and the chart window; null in a build without charts.
+    TChartLink* ChartLink() const { return FChartLink; }
 
     // The components, owned by the window; public, as a form's components
     // are, for tests to look at.
@@ -93,6 +100,9 @@ private:
     TPressTimes* FPressTimes = nullptr;
     // Every finished sample, for saving; the engine's observer.
     TSampleHistory FHistory;
+    TChartLink* FChartLink = nullptr;
+    // The engine's observers: the history, and the chart where there is one.
+    SampleObserverList FObservers{&FHistory};
     std::unique_ptr<TapCapture> FCapture;
     int FReportLines = 0;
     // Whether the window has been placed with its frame known.

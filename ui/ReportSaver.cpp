@@ -40,6 +40,9 @@ QString NameFilter(ReportFormat format) {
     case ReportFormat::Json:
         kind = QObject::tr("JSON Lines files");
         break;
+    case ReportFormat::Taps:
+        kind = QObject::tr("CSV files, a row per tap");
+        break;
     }
     return QStringLiteral("%1 (*.%2)").arg(kind, Extension(format));
 }
@@ -108,6 +111,19 @@ std::optional<SaveChoice> AskFileName(QWidget* parent, const SaveChoice& suggest
                       FormatOfNameFilter(dialog.selectedNameFilter()).value_or(suggested.format)};
 }
 
+std::optional<QString> AskTapsFileName(QWidget* parent, const QString& suggested) {
+    QFileDialog dialog(parent, QObject::tr("Save Taps As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QObject::tr("Taps for --replay (*.txt)"), QObject::tr("All files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.selectFile(suggested);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
 void ShowError(QWidget* parent, const QString& message) {
     QMessageBox::warning(parent, QObject::tr("Save Reports As"), message);
 }
@@ -164,7 +180,11 @@ QString DefaultFolder() {
 } // namespace
 
 SaveEnvironment SystemSaveEnvironment() {
-    return {&AskFileName, &ShowError, &QDate::currentDate};
+    return {&AskFileName, &ShowError, &QDate::currentDate, &AskTapsFileName};
+}
+
+QString SuggestedTapsFileName(QDate date) {
+    return QStringLiteral("pulmetra-taps-%1.txt").arg(date.toString(Qt::ISODate));
 }
 
 QString SuggestedFileName(QDate date, ReportFormat format) {
@@ -206,6 +226,7 @@ TReportSaver::TReportSaver(QPlainTextEdit* area, const TSampleHistory& history,
                            SaveEnvironment environment)
     : QObject(area), FArea(area), FHistory(history),
       FSaveAction(new QAction(tr("Save Reports &As\u2026"), this)),
+      FSaveTapsAction(new QAction(tr("Save &Taps As\u2026"), this)),
       FEnvironment(std::move(environment)) {
     setObjectName(QStringLiteral("ReportSaver"));
     FSaveAction->setObjectName(QStringLiteral("actSaveReports"));
@@ -214,6 +235,11 @@ TReportSaver::TReportSaver(QPlainTextEdit* area, const TSampleHistory& history,
     // Ctrl+S works wherever the focus is in the window.
     FArea->window()->addAction(FSaveAction);
     connect(FSaveAction, &QAction::triggered, this, &TReportSaver::SaveReportsAs);
+    FSaveTapsAction->setObjectName(QStringLiteral("actSaveTaps"));
+    FSaveTapsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    FSaveTapsAction->setShortcutContext(Qt::WindowShortcut);
+    FArea->window()->addAction(FSaveTapsAction);
+    connect(FSaveTapsAction, &QAction::triggered, this, &TReportSaver::SaveTapsAs);
 
     FArea->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FArea, &QWidget::customContextMenuRequested, this, &TReportSaver::ShowContextMenu);
@@ -244,6 +270,26 @@ bool TReportSaver::SaveReportsAs() {
     return true;
 }
 
+bool TReportSaver::SaveTapsAs() {
+    QWidget* const window = FArea->window();
+    KeepQtSettingsOutOfMisreadFolders();
+    const QString folder = FLastFolder.isEmpty() ? DefaultFolder() : FLastFolder;
+    const auto& ask = FEnvironment.askTapsFileName ? FEnvironment.askTapsFileName
+                                                   : std::function(&AskTapsFileName);
+    const std::optional<QString> path =
+        ask(window, QDir(folder).filePath(SuggestedTapsFileName(FEnvironment.today())));
+    if (!path || path->isEmpty()) {
+        return false;
+    }
+    if (const auto why = SaveFile(*path, FHistory.TapsWritten())) {
+        FEnvironment.showError(window, tr("The taps could not be saved to \"%1\": %2")
+                                           .arg(QDir::toNativeSeparators(*path), *why));
+        return false;
+    }
+    FLastFolder = QFileInfo(*path).absolutePath();
+    return true;
+}
+
 void TReportSaver::ShowContextMenu(const QPoint& position) {
     // Copy and Select All come from the area itself, as in any text field.
     QMenu* const menu = FArea->createStandardContextMenu();
@@ -251,6 +297,10 @@ void TReportSaver::ShowContextMenu(const QPoint& position) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addSeparator();
     menu->addAction(FSaveAction);
+    menu->addAction(FSaveTapsAction);
+    if (FMenuExtension) {
+        FMenuExtension(*menu, position);
+    }
     // The position comes in the viewport's coordinates, as for every
     // scrolling area.
     menu->popup(FArea->viewport()->mapToGlobal(position));

@@ -9,8 +9,10 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 class QAction;
+class QMenu;
 class QPlainTextEdit;
 class QPoint;
 class QWidget;
@@ -36,6 +38,10 @@ struct SaveEnvironment {
     std::function<void(QWidget* parent, const QString& message)> showError;
     // Today's local date, for the suggested file name.
     std::function<QDate()> today;
+    // Asks where to save the taps, starting at the suggested path; none
+    // when cancelled. The file dialog where not given.
+    std::function<std::optional<QString>(QWidget* parent, const QString& suggested)>
+        askTapsFileName;
 };
 
 // The file dialog, a warning message box and the system clock.
@@ -44,6 +50,8 @@ SaveEnvironment SystemSaveEnvironment();
 // The file name the dialog suggests, such as "pulmetra-reports-2026-12-15.txt"
 // or, for CSV, "pulmetra-reports-2026-12-15.csv".
 QString SuggestedFileName(QDate date, ReportFormat format = ReportFormat::Text);
+// The same for the taps: "pulmetra-taps-2026-12-15.txt".
+QString SuggestedTapsFileName(QDate date);
 
 // Writes the bytes to path, all or nothing: until the new file is complete,
 // an old file of that name stays as it was. Empty when saved, else why not;
@@ -51,8 +59,10 @@ QString SuggestedFileName(QDate date, ReportFormat format = ReportFormat::Text);
 std::optional<QString> SaveFile(const QString& path, std::string_view bytes);
 
 // Gives a read-only report area the context menu a user expects (Copy, Select
-// All, Save Reports As…) and its window the Ctrl+S that saves every sample
-// reported there to a file the user picks, as text, CSV or JSON Lines.
+// All, Save Reports As…, Save Taps As…) and its window the Ctrl+S that saves
+// every sample reported there to a file the user picks, as text, CSV, JSON
+// Lines or a CSV row per tap, and the Ctrl+Shift+S that saves their taps for
+// --replay.
 class TReportSaver : public QObject {
     Q_OBJECT
 
@@ -65,9 +75,18 @@ public:
     void SetEnvironment(SaveEnvironment environment);
 
     QAction* SaveAction() const { return FSaveAction; }
+    QAction* SaveTapsAction() const { return FSaveTapsAction; }
+
+    // Adds to the context menu, given the pointer's place in the area's
+    // viewport.
+    using MenuExtension = std::function<void(QMenu& menu, const QPoint& position)>;
+    void ExtendMenu(MenuExtension extension) { FMenuExtension = std::move(extension); }
 
     // Asks for a file name and format and saves to it; true when saved.
     bool SaveReportsAs();
+    // Asks for a file name and saves every sample's taps to it; true when
+    // saved.
+    bool SaveTapsAs();
 
 private:
     void ShowContextMenu(const QPoint& position);
@@ -75,7 +94,9 @@ private:
     QPlainTextEdit* const FArea;
     const TSampleHistory& FHistory;
     QAction* const FSaveAction;
+    QAction* const FSaveTapsAction;
     SaveEnvironment FEnvironment;
+    MenuExtension FMenuExtension;
     // The folder of the last save that worked in this session, and the last
     // format chosen: the next one starts there.
     QString FLastFolder;

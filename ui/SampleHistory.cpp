@@ -3,26 +3,36 @@
 
 #include "capture/SampleReport.h"
 #include "export/ReportWriter.h"
+#include "export/TapFile.h"
 
 namespace pulmetra {
 
 void TSampleHistory::SampleFinished(const TickList& ticks,
-                                    const std::optional<SampleMeasures>& measures) {
-    FSamples.push_back({ticks.front().FTime, ticks.back().FTime, measures});
+                                    const std::optional<SampleMeasures>& /*measures*/) {
+    FTaps.AddSample(ticks);
 }
 
 std::string TSampleHistory::Written(ReportFormat format) const {
     StringSink sink;
     const auto writer = MakeReportWriter(format, sink);
-    std::uint64_t number = 0;
     std::vector<std::string> lines;
-    for (const KeptSample& sample : FSamples) {
+    FTaps.ForEachSample([&](std::size_t sample, std::span<const std::int64_t> taps) {
+        const std::optional<SampleMeasures> measures = MeasureSample(taps);
         // The report's leading empty line, then the report.
-        SampleReportLines(sample.measures, FDecimalSeparator, lines);
+        SampleReportLines(measures, FDecimalSeparator, lines);
         lines.insert(lines.begin(), std::string());
-        writer->Write({++number, sample.firstMs, sample.lastMs, sample.measures, lines});
-    }
+        writer->Write({sample + 1, taps.front(), taps.back(), measures, lines, taps});
+    });
     writer->End();
+    return sink.TakeText();
+}
+
+std::string TSampleHistory::TapsWritten() const {
+    StringSink sink;
+    AppendTapFileHeader(sink);
+    FTaps.ForEachSample([&sink](std::size_t /*sample*/, std::span<const std::int64_t> taps) {
+        AppendTapFileSample(taps, sink);
+    });
     return sink.TakeText();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "capture/SampleObserver.h"
+#include "capture/TapArchive.h"
 #include "export/ReportFormat.h"
 
 #include <cstdint>
@@ -12,9 +13,10 @@
 
 namespace pulmetra {
 
-// Every sample the window's engine has finished, kept for Save Reports As…:
-// its first and last tick and its measures. Its report lines are made again
-// from the measures when saved, as the engine made them for the report area.
+// Every sample the window's engine has finished, kept for the window's life
+// for Save Reports As… and Save Taps As…: its taps, and nothing else, so that
+// memory stays within the archive's bytes a tap. Its measures and report
+// lines are made again from the taps when saved, as the engine made them.
 class TSampleHistory final : public SampleObserver {
 public:
     // The decimal separator as the report area shows it, in UTF-8.
@@ -26,16 +28,16 @@ public:
 
     // Every kept sample in the format, oldest first, as a file holds them.
     std::string Written(ReportFormat format) const;
+    // Every kept sample's taps as a file that --replay reads back.
+    std::string TapsWritten() const;
+
+    // The taps of every finished sample, which also tell which sample a line
+    // of the report area belongs to.
+    const TapArchive& Taps() const { return FTaps; }
 
 private:
-    struct KeptSample {
-        std::int64_t firstMs = 0;
-        std::int64_t lastMs = 0;
-        std::optional<SampleMeasures> measures;
-    };
-
     const std::string FDecimalSeparator;
-    std::vector<KeptSample> FSamples;
+    TapArchive FTaps;
 };
 
 } // namespace pulmetra

@@ -40,6 +40,7 @@ struct ParseCase {
     ReportFormat format = ReportFormat::Text;
     bool stamps = false;
     std::optional<double> threshold = std::nullopt;
+    std::optional<std::string> chartFolder = std::nullopt;
 };
 
 class ParseTest : public testing::TestWithParam<ParseCase> {};
@@ -55,6 +56,7 @@ TEST_P(ParseTest, ReadsTheArguments) {
     case Mode::Replay:
         EXPECT_EQ(command.replayPath, expected.text);
         EXPECT_EQ(command.format, expected.format);
+        EXPECT_EQ(command.chartFolder, expected.chartFolder);
         break;
     case Mode::Onsets:
         EXPECT_EQ(command.onsetsPath, expected.text);
@@ -130,6 +132,34 @@ INSTANTIATE_TEST_SUITE_P(
                   ReportFormat::Text,
                   false,
                   0.99},
+        ParseCase{"chart",
+                  {"--replay", "-", "--chart=out"},
+                  Mode::Replay,
+                  "-",
+                  std::nullopt,
+                  ReportFormat::Text,
+                  false,
+                  std::nullopt,
+                  "out"},
+        ParseCase{"chart_bytes_apart",
+                  {"--chart", "d\xff\x1b", "--format=csv", "--replay=-"},
+                  Mode::Replay,
+                  "-",
+                  std::nullopt,
+                  ReportFormat::Csv,
+                  false,
+                  std::nullopt,
+                  "d\xff\x1b"},
+        ParseCase{"chart_empty_folder",
+                  {"--replay=-", "--chart="},
+                  Mode::Replay,
+                  "-",
+                  std::nullopt,
+                  ReportFormat::Text,
+                  false,
+                  std::nullopt,
+                  ""},
+        ParseCase{"chart_alone", {"--chart=out"}, Mode::Error, "--chart applies only to --replay"},
         ParseCase{"help", {"--help"}, Mode::Help, ""},
         ParseCase{"short_help", {"-h"}, Mode::Help, ""},
         ParseCase{"help_before_version", {"-hv"}, Mode::Help, ""},
@@ -178,19 +208,19 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"unknown_format",
                   {"--replay", "-", "--format=x\x1bml"},
                   Mode::Error,
-                  "unknown format 'x\\x1bml' (text, csv or json)"},
+                  "unknown format 'x\\x1bml' (text, csv, json or taps)"},
         ParseCase{"empty_format",
                   {"--format=", "--replay=-"},
                   Mode::Error,
-                  "unknown format '' (text, csv or json)"},
+                  "unknown format '' (text, csv, json or taps)"},
         ParseCase{"stamps_only_for_onsets",
                   {"--replay", "-", "--format=stamps"},
                   Mode::Error,
-                  "unknown format 'stamps' (text, csv or json)"},
+                  "unknown format 'stamps' (text, csv, json or taps)"},
         ParseCase{"unknown_onsets_format",
                   {"--onsets", "t", "--format=wav"},
                   Mode::Error,
-                  "unknown format 'wav' (text, csv, json or stamps)"},
+                  "unknown format 'wav' (text, csv, json, taps or stamps)"},
         ParseCase{"onsets_and_replay",
                   {"--onsets", "t", "--replay", "-"},
                   Mode::Error,

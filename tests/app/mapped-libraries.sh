@@ -10,7 +10,7 @@
 set -u
 bin=$1
 with_qt=$2
-forbidden='libQt6|libxcb|libX11|libfontconfig|libfreetype|libxkbcommon|libEGL|libGL|libwayland|pulmetra-window'
+forbidden='libQt6|libxcb|libX11|libfontconfig|libfreetype|libxkbcommon|libEGL|libGL|libwayland|libcairo|pulmetra-window|pulmetra-chart'
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET QT_QPA_PLATFORM

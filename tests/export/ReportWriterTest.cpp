@@ -27,7 +27,7 @@ struct Sample {
     }
 
     SampleRecord Record(std::uint64_t number) const {
-        return {number, ticks.front(), ticks.back(), measures, lines};
+        return {number, ticks.front(), ticks.back(), measures, lines, ticks};
     }
 
     std::vector<std::int64_t> ticks;
@@ -111,14 +111,16 @@ TEST_P(ReportWriterTest, JsonIsOneObjectWithTheFieldsAndLines) {
     const auto json = nlohmann::ordered_json::parse(text);
     ASSERT_TRUE(json.is_object());
 
-    // The fields in the CSV's order, then the lines.
+    // The fields in the CSV's order, then the lines, then the taps.
     std::vector<std::string> keys;
     for (const auto& item : json.items()) {
         keys.push_back(item.key());
     }
     std::vector<std::string> expectedKeys = kRecordFields;
-    expectedKeys.emplace_back("lines");
+    expectedKeys.insert(expectedKeys.end(), {"lines", "taps", "deviations_ms", "interval_cv",
+                                             "drift_bpm_per_minute", "doubled", "missed"});
     ASSERT_EQ(keys, expectedKeys);
+    EXPECT_EQ(json.at("taps").get<std::vector<std::int64_t>>(), FSample.ticks);
 
     for (std::size_t i = 0; i < kRecordFields.size(); ++i) {
         const std::string& name = kRecordFields[i];
@@ -240,12 +242,12 @@ TEST(ReportWriter, JsonEscapesQuotesBackslashesAndControlCharacters) {
     const std::vector<std::string> lines = {"", "a\"b\\c", "\x01\t\n\x1f\x7f",
                                             "102\xd9\xab"
                                             "13"};
-    const SampleRecord record{1, 0, 0, std::nullopt, lines};
+    const SampleRecord record{1, 0, 0, std::nullopt, lines, {}};
     const std::string text = Written(ReportFormat::Json, {record});
 
     EXPECT_NE(text.find(R"("lines":["","a\"b\\c","\u0001\u0009\u000a\u001f)"
                         "\x7f\",\"102\xd9\xab"
-                        "13\"]}\n"),
+                        "13\"],\"taps\":[]"),
               std::string::npos)
         << text;
     EXPECT_EQ(nlohmann::json::parse(text).at("lines"), lines);

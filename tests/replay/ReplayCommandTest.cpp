@@ -328,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--replay", "-", "--format=x\x1bml"},
                 "",
                 2,
-                std::string("pulmetra: unknown format 'x\\x1bml' (text, csv or json)\n") + kTryHelp,
+                std::string("pulmetra: unknown format 'x\\x1bml' (text, csv, json or taps)\n") +
+                    kTryHelp,
                 ""},
         BadCase{"format_without_replay",
                 {"--format=csv"},

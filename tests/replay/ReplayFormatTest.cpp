@@ -102,7 +102,8 @@ std::vector<Record> JsonRecords(const std::string& text,
         if (!json.is_object()) {
             continue;
         }
-        EXPECT_EQ(json.size(), kRecordFields.size() + 1) << object;
+        // The fields, the lines, and the six of the taps.
+        EXPECT_EQ(json.size(), kRecordFields.size() + 7) << object;
         Record record;
         for (const std::string& field : kRecordFields) {
             EXPECT_TRUE(json.contains(field)) << field;

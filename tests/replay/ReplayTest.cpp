@@ -98,6 +98,85 @@ TEST(Replay, WorksAtTheEdgesOfTheTimeRange) {
     EXPECT_EQ(Replayed({kTop - 500, kTop}).size(), 9u);
 }
 
+// Marked inputs: the samples are the marks', whatever the gaps and spans.
+constexpr SampleMark kMark;
+
+struct MarkedCase {
+    const char* name;
+    std::vector<ReplayEntry> entries;
+    // The tick counts of the samples reported, 1 for a single stroke.
+    std::vector<std::size_t> tickCounts;
+};
+
+// The samples' tick counts as the lines report them.
+std::vector<std::size_t> ReportedTickCounts(const Lines& lines) {
+    std::vector<std::size_t> counts;
+    for (const std::string& line : lines) {
+        if (line == kSingleStroke[1]) {
+            counts.push_back(1);
+        } else if (line.starts_with("Tick count: ")) {
+            counts.push_back(std::stoul(line.substr(12)));
+        }
+    }
+    return counts;
+}
+
+class MarkedReplayTest : public testing::TestWithParam<MarkedCase> {};
+
+TEST_P(MarkedReplayTest, EndsSamplesAtTheMarksOnly) {
+    EXPECT_EQ(ReportedTickCounts(ReplayReportLines(GetParam().entries, ".")),
+              GetParam().tickCounts);
+}
+
+constexpr std::int64_t kDay = 86'400'000;
+
+// A tap every 2 s for a day, and one 150 ms after the last.
+std::vector<ReplayEntry> DayOfTaps(bool marked) {
+    std::vector<ReplayEntry> entries;
+    if (marked) {
+        entries.emplace_back(kMark);
+    }
+    for (std::int64_t t = 0; t <= kDay; t += 2'000) {
+        entries.emplace_back(t);
+    }
+    entries.emplace_back(kDay + 150);
+    return entries;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, MarkedReplayTest,
+    testing::Values(
+        // Unmarked, the poll at 2600 ends the sample 2090 ms after its tick.
+        MarkedCase{"UnmarkedGapOf2090Ends", {0, 520, 2610}, {2, 1}},
+        MarkedCase{"MarkedGapOf2090Joins", {kMark, 0, 520, 2610}, {3}},
+        // Unmarked, the poll at a day and 100 ms ends the sample.
+        MarkedCase{"UnmarkedSpanOverADayEnds", DayOfTaps(false), {kDay / 2'000 + 1, 1}},
+        MarkedCase{"MarkedSpanOverADayJoins", DayOfTaps(true), {kDay / 2'000 + 2}},
+        MarkedCase{"MarksEndSamplesWithShortGaps", {kMark, 0, 500, kMark, 1000, 1500}, {2, 2}},
+        MarkedCase{"SingleStrokes", {kMark, 0, kMark, 10, kMark, 20, 20}, {1, 1, 1}},
+        MarkedCase{"EmptyMarkedSamplesReportNothing", {kMark, kMark, 5, kMark}, {1}},
+        // The clock set back between samples, and within one.
+        MarkedCase{"BackwardsBetweenSamples", {kMark, 1000, 1500, kMark, 0, 500}, {2, 2}},
+        MarkedCase{"BackwardsWithinASampleIsASingleStroke", {kMark, 1000, 500}, {1}},
+        // Unmarked up to the first mark, which ends the sample in progress.
+        MarkedCase{"MarkAfterUnmarkedTaps", {0, 520, 2610, kMark, 2700, 3200}, {2, 1, 2}}),
+    [](const testing::TestParamInfo<MarkedCase>& info) { return info.param.name; });
+
+TEST(Replay, MarkedSampleReportsAsTheUnmarked) {
+    std::vector<ReplayEntry> entries = {kMark};
+    for (const std::int64_t tick : WorkedExampleTicks(1'000)) {
+        entries.emplace_back(tick);
+    }
+    EXPECT_EQ(ReplayReportLines(entries, "."), WorkedExampleAppended());
+    // Even at the top of the range, where the mark's clock is nearest its end.
+    constexpr std::int64_t kTop = std::numeric_limits<std::int64_t>::max() - 2'200 - 2'350;
+    std::vector<ReplayEntry> top = {kMark};
+    for (const std::int64_t tick : WorkedExampleTicks(kTop)) {
+        top.emplace_back(tick);
+    }
+    EXPECT_EQ(ReplayReportLines(top, "."), WorkedExampleAppended());
+}
+
 } // namespace
 
 } // namespace pulmetra

@@ -103,7 +103,33 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{{"9223372036854775807"}, "1: time stamp out of range"},
         // Too far from the first one for a 64-bit difference.
         FaultCase{{"-9223372036854775807", "#", "9000000000000000000"},
-                  "3: time stamp out of range"}));
+                  "3: time stamp out of range"},
+        // Only the mark itself, alone on its line, is one.
+        FaultCase{{"@samples"}, "1: not a time stamp in ms: \"@samples\""},
+        FaultCase{{"@ sample"}, "1: not a time stamp in ms: \"@ sample\""},
+        FaultCase{{"@sample 5"}, "1: not a time stamp in ms: \"@sample 5\""},
+        FaultCase{{"@SAMPLE"}, "1: not a time stamp in ms: \"@SAMPLE\""},
+        // Before the first mark the order still counts.
+        FaultCase{{"600", "599", "@sample"}, "2: time stamp goes backwards"},
+        // After it, only the room for the clock that ends the last sample.
+        FaultCase{{"@sample", "9223372036854775807"}, "2: time stamp out of range"}));
+
+TEST(TimeStampParser, MarksStartSamplesAndFreeTheOrderAfterThem) {
+    TimeStampParser parser;
+    EXPECT_FALSE(parser.AddLine("5").sampleMark);
+    const ParsedLine mark = parser.AddLine("  @sample\r");
+    EXPECT_TRUE(mark.sampleMark);
+    EXPECT_FALSE(mark.timeStamp);
+    EXPECT_FALSE(mark.fault);
+    EXPECT_FALSE(parser.AddLine("# @sample").sampleMark);
+    // A clock set back between samples, or within one, and the whole range
+    // apart in one sample.
+    for (const std::int64_t stamp : {std::int64_t{4}, std::int64_t{-3}, kMin, kMax - 3'000}) {
+        const ParsedLine parsed = parser.AddLine(std::to_string(stamp));
+        EXPECT_EQ(parsed.timeStamp, stamp);
+        EXPECT_FALSE(parsed.fault);
+    }
+}
 
 TEST(TimeStampParser, AcceptsTheWholeRangeBelowTheTop) {
     std::vector<std::int64_t> stamps;

@@ -70,13 +70,41 @@ const QByteArray kJsonFile =
     "\"lines\":[\"\",\"Finished sample:\",\"Length: 2350 ms\",\"Tick count: 5\","
     "\"Estimated BPM: 102\xd9\xab"
     "13\",\"Estimated tact: 588 ms\",\"Average square deviation: 12 ms (2 %)\","
-    "\"Average linear deviation: 19 ms (3 %)\",\"Average absolute deviation: 6 ms (1 %)\"]}\n"
+    "\"Average linear deviation: 19 ms (3 %)\",\"Average absolute deviation: 6 ms (1 %)\"],"
+    "\"taps\":[13000000000000,13000000000600,13000000001150,13000000001800,13000000002350],"
+    "\"deviations_ms\":[0,10,-30,30,-10],\"interval_cv\":0.08148315810692239,"
+    "\"drift_bpm_per_minute\":67.3389739249828,\"doubled\":[],\"missed\":[]}\n"
     "{\"sample\":2,\"first_ms\":13000000004351,\"last_ms\":13000000004351,\"length_ms\":null,"
     "\"tick_count\":null,\"bpm\":null,\"tact_ms\":null,\"square_deviation_ms\":null,"
     "\"square_deviation_percent\":null,\"linear_deviation_ms\":null,"
     "\"linear_deviation_percent\":null,\"absolute_deviation_ms\":null,"
     "\"absolute_deviation_percent\":null,\"single_stroke\":true,"
-    "\"lines\":[\"\",\"Single stroke sample, ignoring.\"]}\n";
+    "\"lines\":[\"\",\"Single stroke sample, ignoring.\"],\"taps\":[13000000004351],"
+    "\"deviations_ms\":[],\"interval_cv\":null,\"drift_bpm_per_minute\":null,\"doubled\":[],"
+    "\"missed\":[]}\n";
+
+// The same two samples a row per tap.
+const QByteArray kTapsCsvFile =
+    "sample,tap,time_ms,interval_ms,deviation_ms,doubled,missed,interval_cv,"
+    "drift_bpm_per_minute\r\n"
+    "1,1,13000000000000,,0,0,0,0.08148315810692239,67.3389739249828\r\n"
+    "1,2,13000000000600,600,10,0,0,0.08148315810692239,67.3389739249828\r\n"
+    "1,3,13000000001150,550,-30,0,0,0.08148315810692239,67.3389739249828\r\n"
+    "1,4,13000000001800,650,30,0,0,0.08148315810692239,67.3389739249828\r\n"
+    "1,5,13000000002350,550,-10,0,0,0.08148315810692239,67.3389739249828\r\n"
+    "2,1,13000000004351,,,0,0,,\r\n";
+
+// The same two samples' taps, for --replay.
+const QByteArray kTapsFile = "# Pulmetra taps: a time stamp in ms a line, each sample after its "
+                             "@sample line; replay with pulmetra --replay FILE\n"
+                             "@sample\n"
+                             "13000000000000\n"
+                             "13000000000600\n"
+                             "13000000001150\n"
+                             "13000000001800\n"
+                             "13000000002350\n"
+                             "@sample\n"
+                             "13000000004351\n";
 
 const QByteArray kOldFile = "reports saved earlier\n";
 
@@ -182,6 +210,7 @@ private:
     // What the dialog is asked and answers, and what the message box shows.
     QList<SaveChoice> FSuggested;
     std::optional<SaveChoice> FAnswer;
+    QStringList FTapsSuggested;
     // Return on the suggested name, leaving the settings as Qt's dialog does.
     bool FTakeSuggestion = false;
     QStringList FErrors;
@@ -244,7 +273,12 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
             },
             [this](QWidget*, const QString& message) { FErrors << message; },
             [] { return QDate(2012, 3, 14); },
+            [this](QWidget*, const QString& suggested) -> std::optional<QString> {
+                FTapsSuggested << suggested;
+                return FAnswer ? std::optional(FAnswer->path) : std::nullopt;
+            },
         });
+        FTapsSuggested.clear();
         FForm->show();
         QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
         TapTwoSamples();
@@ -258,11 +292,17 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
     void contextMenuOffersCopySelectAllAndSave() {
         QMenu* menu = OpenContextMenu();
         QVERIFY(menu != nullptr);
-        QCOMPARE(ItemTexts(*menu),
-                 QStringList({QStringLiteral("Copy"), QStringLiteral("Select All"),
-                              QStringLiteral("Save Reports As\u2026")}));
+        QStringList items = {QStringLiteral("Copy"), QStringLiteral("Select All"),
+                             QStringLiteral("Save Reports As\u2026"),
+                             QStringLiteral("Save Taps As\u2026")};
+#if PULMETRA_WITH_CHART
+        items << QStringLiteral("Show Chart");
+#endif
+        QCOMPARE(ItemTexts(*menu), items);
         QAction* save = Item(*menu, QStringLiteral("Save Reports As\u2026"));
         QCOMPARE(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        QCOMPARE(Item(*menu, QStringLiteral("Save Taps As\u2026"))->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
         // Nothing is selected yet: nothing to copy.
         QVERIFY(!Item(*menu, QStringLiteral("Copy"))->isEnabled());
         QVERIFY(Item(*menu, QStringLiteral("Select All"))->isEnabled());
@@ -315,6 +355,24 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
         QTest::addRow("text") << ReportFormat::Text << QStringLiteral("txt") << kReportFile;
         QTest::addRow("csv") << ReportFormat::Csv << QStringLiteral("csv") << kCsvFile;
         QTest::addRow("json lines") << ReportFormat::Json << QStringLiteral("jsonl") << kJsonFile;
+        QTest::addRow("taps csv") << ReportFormat::Taps << QStringLiteral("csv") << kTapsCsvFile;
+    }
+
+    void ctrlShiftSSavesTheTapsForTheReplay() {
+        FAnswer = SaveChoice{InFolder(QStringLiteral("taps.txt")), ReportFormat::Text};
+        QTest::simulateEvent(FForm->windowHandle(), true, Qt::Key_S,
+                             Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("\x13"),
+                             false);
+        QTest::simulateEvent(FForm->windowHandle(), false, Qt::Key_S,
+                             Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("\x13"),
+                             false);
+        QCOMPARE(FTapsSuggested.size(), 1);
+        QCOMPARE(QFileInfo(FTapsSuggested.constFirst()).fileName(),
+                 QStringLiteral("pulmetra-taps-2012-03-14.txt"));
+        QCOMPARE(FSuggested.size(), 0);
+        QCOMPARE(FErrors, QStringList());
+        QCOMPARE(Contents(InFolder(QStringLiteral("taps.txt"))), kTapsFile);
+        QCOMPARE(Entries(FFolder->path()), QStringList({QStringLiteral("taps.txt")}));
     }
 
     void savesInTheChosenFormat() {
@@ -367,7 +425,8 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
 
         QCOMPARE(filters, QStringList({QStringLiteral("Text files (*.txt)"),
                                        QStringLiteral("CSV files (*.csv)"),
-                                       QStringLiteral("JSON Lines files (*.jsonl)")}));
+                                       QStringLiteral("JSON Lines files (*.jsonl)"),
+                                       QStringLiteral("CSV files, a row per tap (*.csv)")}));
         QCOMPARE(names, QStringList({QStringLiteral("pulmetra-reports-2012-03-14.txt"),
                                      QStringLiteral("pulmetra-reports-2012-03-14.csv"),
                                      QStringLiteral("pulmetra-reports-2012-03-14.jsonl")}));
@@ -382,9 +441,16 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
         FForm = std::make_unique<TMainForm>([this] { return FNow; }, ".");
         Saver().SetEnvironment({[this](QWidget*, const SaveChoice&) { return FAnswer; },
                                 [this](QWidget*, const QString& message) { FErrors << message; },
-                                [] { return QDate(2012, 3, 14); }});
+                                [] { return QDate(2012, 3, 14); },
+                                [this](QWidget*, const QString&) {
+                                    return std::optional(InFolder(QStringLiteral("taps.txt")));
+                                }});
         QVERIFY(Saver().SaveReportsAs());
         QCOMPARE(Contents(FAnswer->path), QByteArray());
+        // The taps file says what it is, and replays to nothing.
+        QVERIFY(Saver().SaveTapsAs());
+        QCOMPARE(Contents(InFolder(QStringLiteral("taps.txt"))),
+                 kTapsFile.left(kTapsFile.indexOf('\n') + 1));
     }
 
     void aFailedFolderIsNotSuggestedAgain() {
@@ -451,18 +517,26 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
     void failuresLoseNothing_data() {
         QTest::addColumn<Failure>("failure");
         QTest::addColumn<bool>("oldFile");
+        QTest::addColumn<bool>("taps");
 
-        for (const bool oldFile : {false, true}) {
-            const char* target = oldFile ? "over an old file" : "to a new file";
-            QTest::addRow("cancelled dialog, %s", target) << Failure::Cancelled << oldFile;
-            QTest::addRow("read-only folder, %s", target) << Failure::ReadOnlyFolder << oldFile;
-            QTest::addRow("disk full midway, %s", target) << Failure::DiskFull << oldFile;
+        for (const bool taps : {false, true}) {
+            for (const bool oldFile : {false, true}) {
+                const char* target = oldFile ? "over an old file" : "to a new file";
+                const char* what = taps ? "taps" : "reports";
+                QTest::addRow("%s, cancelled dialog, %s", what, target)
+                    << Failure::Cancelled << oldFile << taps;
+                QTest::addRow("%s, read-only folder, %s", what, target)
+                    << Failure::ReadOnlyFolder << oldFile << taps;
+                QTest::addRow("%s, disk full midway, %s", what, target)
+                    << Failure::DiskFull << oldFile << taps;
+            }
         }
     }
 
     void failuresLoseNothing() {
         QFETCH(Failure, failure);
         QFETCH(bool, oldFile);
+        QFETCH(bool, taps);
 
         const QString target = InFolder(QStringLiteral("reports.txt"));
         if (oldFile) {
@@ -489,7 +563,7 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
         } else if (failure == Failure::DiskFull) {
             sizeLimit.emplace(static_cast<rlim_t>(kOldFile.size() + 1));
         }
-        const bool saved = Saver().SaveReportsAs();
+        const bool saved = taps ? Saver().SaveTapsAs() : Saver().SaveReportsAs();
         sizeLimit.reset();
         withoutOverride.reset();
         QFile::setPermissions(FFolder->path(), QFile::ReadOwner | QFile::WriteOwner |
@@ -497,7 +571,7 @@ private slots: // NOLINT(readability-redundant-access-specifiers): moc needs it
                                                    QFile::WriteUser | QFile::ExeUser);
 
         QVERIFY(!saved);
-        QCOMPARE(FSuggested.size(), 1);
+        QCOMPARE((taps ? FTapsSuggested : QStringList(FSuggested.size(), {})).size(), 1);
         // Nothing lost: the reports stay in the window, an old file stays as
         // it was, and no half-written file is left behind.
         QCOMPARE(FForm->mmStat->toPlainText(), before);

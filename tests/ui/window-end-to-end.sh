@@ -9,7 +9,8 @@
 # the first one included, must match those to the millisecond. Each step
 # waits for the state it needs (the focus, a report in the area) within a
 # generous deadline, never for a fixed time, so that a loaded machine passes
-# as an idle one does. Leaves a screenshot, screen.png, in OUT.
+# as an idle one does. Last, the taps saved with Save Taps As… must replay to
+# the same reports byte for byte. Leaves a screenshot, screen.png, in OUT.
 # Usage: window-end-to-end.sh PULMETRA TAP_SENDER OUT
 set -u
 # A display and a window manager of its own, whatever else runs.
@@ -205,6 +206,26 @@ done
 # Stamped at the releases, the middle click would lie about 80 ms off.
 sample 23 clicks
 [ "$(wc -l <"$out/reports.txt")" -le 29 ] || fail "more than four reports"
+
+# --- Save Taps As… (Ctrl+Shift+S) through the real dialog: the file of the
+# four samples' taps replays to the very reports the area shows.
+xdotool key ctrl+shift+s
+wait_for 30 xdotool search --onlyvisible --name '^Save Taps As$' || fail "no Save Taps As dialog"
+dialog=$(xdotool search --onlyvisible --name '^Save Taps As$' | head -n 1)
+wait_for 10 xdotool windowactivate --sync "$dialog" || fail "cannot activate the dialog"
+# The name field has the focus, with the suggested name in it.
+xdotool key ctrl+a
+xdotool type --delay 20 "$out/taps.txt"
+xdotool key Return
+wait_for 30 test -s "$out/taps.txt" || fail "Save Taps As wrote no file"
+grep -c '^@sample$' "$out/taps.txt" | grep -qx 4 || fail "not four samples: $(cat "$out/taps.txt")"
+"$bin" --replay "$out/taps.txt" >"$out/replayed.txt" 2>&1 || fail "replay: $(cat "$out/replayed.txt")"
+# The area's text has no newline after its last line; the replay has.
+printf '\n' | cat "$out/reports.txt" - | cmp -s - "$out/replayed.txt" ||
+    fail "the replayed taps give other reports:
+$(diff "$out/reports.txt" "$out/replayed.txt")"
+wait_for 10 sh -c "xprop -id $window _NET_WM_STATE | grep -q _NET_WM_STATE_FOCUSED" ||
+    fail "the window does not get the focus back"
 
 # --- Closing the window (the window manager's Alt+F4) ends the program.
 xdotool key alt+F4

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "terminal/TempoText.h"
+#include "capture/TempoText.h"
 
 #include "capture/FixedDecimal.h"
 
