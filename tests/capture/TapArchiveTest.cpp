@@ -118,7 +118,7 @@ TEST(TapArchive, KeepsAtMostEightAndAHalfBytesATap) {
     const auto perTap = static_cast<double>(archive.MemoryBytes() - empty.MemoryBytes()) /
                         static_cast<double>(archive.TapCount());
     EXPECT_LE(perTap, 8.5);
-    EXPECT_EQ(archive.SampleTaps(299'999), (Sample{299'999 * 3'000}));
+    EXPECT_EQ(archive.SampleTaps(299'999), (Sample{std::int64_t{299'999} * 3'000}));
 }
 
 } // namespace
