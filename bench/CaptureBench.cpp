@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The engine's costs: the report of a sample up to a day long, the tick
-// command and the timer poll. After the runs it checks the goals below,
-// prints the verdict and exits 1 when one is missed.
+// The engine's costs: the report of a sample up to a day long, keeping a
+// tap, analysing 100,000 taps, the tick command and the timer poll. After the runs it checks the
+// goals below, prints the verdict and exits 1 when one is missed.
 //
 //   pulmetra-bench [Google Benchmark options]
 
 #include "capture/SampleReport.h"
+#include "capture/TapArchive.h"
 #include "capture/TapCapture.h"
+#include "stats/TapAnalysis.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/RecordingDisplay.h"
 
@@ -45,6 +47,39 @@ BENCHMARK(BM_ReportSample)
     ->Arg(100'000)
     ->Arg(1'728'000)
     ->Unit(benchmark::kMicrosecond);
+
+// The window keeps each tap as it comes, beside the tick command; at 20 taps
+// a second for a day, with the blocks it makes and the memory it first
+// touches on the way.
+void BM_ArchiveTap(benchmark::State& state) {
+    TapArchive archive;
+    std::int64_t time = FakeClock::kStart;
+    std::int64_t taps = 0;
+    for (auto _ : state) {
+        archive.AddTap(time += 50);
+        if (++taps == 1'728'000) {
+            state.PauseTiming();
+            archive = TapArchive();
+            taps = 0;
+            state.ResumeTiming();
+        }
+    }
+    benchmark::DoNotOptimize(archive.MemoryBytes());
+}
+BENCHMARK(BM_ArchiveTap);
+
+// A sample tap by tap, as the per-tap export and a chart of it need it.
+void BM_AnalyseTaps(benchmark::State& state) {
+    std::vector<std::int64_t> times;
+    for (const TTick& tick : UnevenSample(state.range(0))) {
+        times.push_back(tick.FTime);
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(AnalyseTaps(times));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AnalyseTaps)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 // The tick command with its counter text, into a sample that keeps growing.
 // The display keeps the texts the way a label would, so formatting them is
@@ -88,6 +123,9 @@ constexpr Goal kGoals[] = {
     {"BM_ReportSample/1728000", 16e6, "a day-long sample's report within one 16 ms frame"},
     // Small beside the millisecond that the time stamps resolve, so that
     // the window's thread is free for the next tap.
+    {"BM_ArchiveTap", 1e3, "a tap kept within a thousandth of a ms"},
+    // Half of the 100 ms in which a chart of as many taps is drawn.
+    {"BM_AnalyseTaps/100000", 50e6, "a 100,000-tap sample analysed within 50 ms"},
     {"BM_TickCommand", 10e3, "a tap's handling within a hundredth of a ms"},
     {"BM_TimerPoll", 10e3, "a poll within a hundredth of a ms"},
 };

@@ -22,36 +22,48 @@ std::size_t ReportLinesOf(bool singleStroke) {
 } // namespace
 
 void TapArchive::AddSample(std::span<const std::int64_t> times) {
-    if (times.empty()) {
-        return;
-    }
-    for (const std::int64_t time : times) {
-        Append(time);
-    }
-    EndSample(IsSingleStroke(times.size(), times.front(), times.back()));
+    DropUnfinished();
+    Append(times.begin(), times.size(), [](std::int64_t time) { return time; });
+    FinishSample();
 }
 
 void TapArchive::AddSample(const TickList& ticks) {
-    if (ticks.empty()) {
+    DropUnfinished();
+    Append(ticks.begin(), ticks.size(), [](const TTick& tick) { return tick.FTime; });
+    FinishSample();
+}
+
+void TapArchive::AddTap(std::int64_t time) {
+    Append(&time, 1, [](std::int64_t tap) { return tap; });
+}
+
+template <class Iterator, class TimeOf>
+void TapArchive::Append(Iterator tap, std::size_t count, TimeOf timeOf) {
+    // A block at a time, so that a long sample costs a copy, not a lookup
+    // per tap.
+    while (count > 0) {
+        const std::size_t block = FTapCount / kBlockTaps;
+        const std::size_t offset = FTapCount % kBlockTaps;
+        if (block == FBlocks.size()) {
+            FBlockStarts.push_back({FSampleCount, FReportLines});
+            FBlocks.push_back(std::make_unique<Block>());
+        }
+        const std::size_t here = std::min(count, kBlockTaps - offset);
+        std::int64_t* const times = FBlocks[block]->times.data() + offset;
+        for (std::size_t i = 0; i < here; ++i, ++tap) {
+            times[i] = timeOf(*tap);
+        }
+        FTapCount += here;
+        count -= here;
+    }
+}
+
+void TapArchive::FinishSample() {
+    const std::size_t count = FTapCount - FFinishedTaps;
+    if (count == 0) {
         return;
     }
-    for (const TTick& tick : ticks) {
-        Append(tick.FTime);
-    }
-    EndSample(IsSingleStroke(ticks.size(), ticks.front().FTime, ticks.back().FTime));
-}
-
-void TapArchive::Append(std::int64_t time) {
-    const std::size_t offset = FTapCount % kBlockTaps;
-    if (offset == 0) {
-        FBlockStarts.push_back({FSampleCount, FReportLines});
-        FBlocks.push_back(std::make_unique<Block>());
-    }
-    FBlocks.back()->times[offset] = time;
-    ++FTapCount;
-}
-
-void TapArchive::EndSample(bool singleStroke) {
+    const bool singleStroke = IsSingleStroke(count, TimeAt(FFinishedTaps), TimeAt(FTapCount - 1));
     const std::size_t last = FTapCount - 1;
     Block& block = *FBlocks[last / kBlockTaps];
     const std::size_t offset = last % kBlockTaps;
@@ -60,8 +72,18 @@ void TapArchive::EndSample(bool singleStroke) {
     if (singleStroke) {
         block.singleStrokes[offset / kWordBits] |= bit;
     }
+    FFinishedTaps = FTapCount;
     ++FSampleCount;
     FReportLines += ReportLinesOf(singleStroke);
+}
+
+void TapArchive::DropUnfinished() {
+    FTapCount = FFinishedTaps;
+    // Blocks made for them go: a block's start must count the samples ended
+    // before it, and more may end before it is needed again.
+    const std::size_t blocks = (FTapCount + kBlockTaps - 1) / kBlockTaps;
+    FBlocks.resize(blocks);
+    FBlockStarts.resize(blocks);
 }
 
 std::int64_t TapArchive::TimeAt(std::size_t tap) const {
@@ -89,7 +111,7 @@ std::size_t TapArchive::NthSampleEnd(std::size_t n) const {
         return blockIndex * kBlockTaps + word * kWordBits +
                static_cast<std::size_t>(std::countr_zero(ends));
     }
-    return FTapCount; // not reached for n below the sample count
+    return FFinishedTaps; // not reached for n below the sample count
 }
 
 std::size_t TapArchive::SampleStart(std::size_t sample) const {
@@ -115,7 +137,7 @@ void TapArchive::ForEachSample(
     const {
     std::vector<std::int64_t> taps;
     std::size_t sample = 0;
-    for (std::size_t tap = 0; tap < FTapCount; ++tap) {
+    for (std::size_t tap = 0; tap < FFinishedTaps; ++tap) {
         taps.push_back(TimeAt(tap));
         const Block& block = *FBlocks[tap / kBlockTaps];
         const std::size_t offset = tap % kBlockTaps;

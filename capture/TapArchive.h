@@ -27,8 +27,17 @@ public:
     void AddSample(std::span<const std::int64_t> times);
     void AddSample(const TickList& ticks);
 
+    // The same a tap at a time, as the taps come: a day-long sample then
+    // costs nothing more when it ends. The taps since the last finished
+    // sample are no sample until FinishSample(), and DropUnfinished() (a
+    // sample the window closed on) forgets them.
+    void AddTap(std::int64_t time);
+    void FinishSample();
+    void DropUnfinished();
+
+    // Finished samples and their taps only.
     std::size_t SampleCount() const { return FSampleCount; }
-    std::size_t TapCount() const { return FTapCount; }
+    std::size_t TapCount() const { return FFinishedTaps; }
 
     // Sample i's taps (from 0, oldest first).
     std::vector<std::int64_t> SampleTaps(std::size_t sample) const;
@@ -63,7 +72,8 @@ private:
         std::size_t reportLines = 0;  // of those samples
     };
 
-    void Append(std::int64_t time);
+    template <class Iterator, class TimeOf>
+    void Append(Iterator tap, std::size_t count, TimeOf timeOf);
     void EndSample(bool singleStroke);
     std::int64_t TimeAt(std::size_t tap) const;
     // The tap index where sample i starts.
@@ -73,7 +83,8 @@ private:
 
     std::vector<std::unique_ptr<Block>> FBlocks;
     std::vector<BlockStart> FBlockStarts;
-    std::size_t FTapCount = 0;
+    std::size_t FTapCount = 0; // unfinished ones included
+    std::size_t FFinishedTaps = 0;
     std::size_t FSampleCount = 0;
     std::size_t FReportLines = 0;
 };

@@ -16,7 +16,7 @@ void AppendTapFileSample(std::span<const std::int64_t> taps, ReportSink& sink) {
     sink.Append("\n");
     char digits[24];
     for (const std::int64_t tap : taps) {
-        const auto end = std::to_chars(std::begin(digits), std::end(digits), tap).ptr;
+        auto* const end = std::to_chars(std::begin(digits), std::end(digits), tap).ptr;
         sink.Append({std::begin(digits), end});
         sink.Append("\n");
     }

@@ -7,9 +7,16 @@
 
 namespace pulmetra {
 
-void TSampleHistory::SampleFinished(const TickList& ticks,
+void TSampleHistory::TickTaken(const TTick& tick, bool startsSample) {
+    if (startsSample) {
+        FTaps.DropUnfinished();
+    }
+    FTaps.AddTap(tick.FTime);
+}
+
+void TSampleHistory::SampleFinished(const TickList& /*ticks*/,
                                     const std::optional<SampleMeasures>& /*measures*/) {
-    FTaps.AddSample(ticks);
+    FTaps.FinishSample();
 }
 
 std::string TSampleHistory::Written(ReportFormat format) const {

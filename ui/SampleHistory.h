@@ -23,6 +23,9 @@ public:
     explicit TSampleHistory(std::string decimalSeparator)
         : FDecimalSeparator(std::move(decimalSeparator)) {}
 
+    // The taps are kept as they come, so that a long sample's end costs
+    // no copy of them.
+    void TickTaken(const TTick& tick, bool startsSample) override;
     void SampleFinished(const TickList& ticks,
                         const std::optional<SampleMeasures>& measures) override;
 

@@ -70,7 +70,7 @@ class TapArchiveMemoryTest : public testing::TestWithParam<MemoryCase> {};
 // are the worst case for anything kept per sample.
 TEST_P(TapArchiveMemoryTest, StaysWithinEightAndAHalfBytesATap) {
     constexpr std::int64_t kTaps = 2'000'000;
-    constexpr std::int64_t kSmallConstant = 16 * 1024;
+    constexpr std::int64_t kSmallConstant = std::int64_t{16} * 1024;
     const std::int64_t beforeArchive = liveBytes;
     double bytesPerTap = 0.0;
     {

@@ -83,6 +83,43 @@ TEST(TapArchive, TakesTheEnginesTickList) {
     EXPECT_EQ(archive.SampleTaps(0), (Sample{5, 600, 1150}));
 }
 
+TEST(TapArchive, TakesTapsAsTheyComeAndKeepsOnlyFinishedSamples) {
+    const std::vector<Sample> samples = MixedSamples();
+    TapArchive archive;
+    std::size_t taps = 0;
+    for (const Sample& sample : samples) {
+        // A sample the window closed on, longer than two blocks, comes and
+        // goes before each.
+        for (std::int64_t i = 0; i < 2'500; ++i) {
+            archive.AddTap(-i);
+        }
+        EXPECT_EQ(archive.TapCount(), taps);
+        archive.DropUnfinished();
+        for (const std::int64_t time : sample) {
+            archive.AddTap(time);
+        }
+        EXPECT_EQ(archive.SampleCount() + 1, &sample - samples.data() + 1U);
+        archive.FinishSample();
+        taps += sample.size();
+    }
+    archive.FinishSample(); // nothing new: no sample
+    ASSERT_EQ(archive.SampleCount(), samples.size());
+    EXPECT_EQ(archive.TapCount(), taps);
+    for (std::size_t s = 0; s < samples.size(); ++s) {
+        EXPECT_EQ(archive.SampleTaps(s), samples[s]) << "sample " << s;
+    }
+    const std::vector<std::size_t> owners = ReportLineOwners(samples);
+    for (std::size_t line = 0; line < owners.size(); ++line) {
+        EXPECT_EQ(archive.SampleAtReportLine(line), owners[line]) << "line " << line;
+    }
+    // Taps of a sample still being taken are no sample yet.
+    archive.AddTap(1);
+    std::size_t visited = 0;
+    archive.ForEachSample([&visited](std::size_t, std::span<const std::int64_t>) { ++visited; });
+    EXPECT_EQ(visited, samples.size());
+    EXPECT_EQ(archive.SampleAtReportLine(owners.size()), std::nullopt);
+}
+
 TEST(TapArchive, NamesTheSampleOfEveryReportLine) {
     const std::vector<Sample> samples = MixedSamples();
     TapArchive archive;
@@ -118,7 +155,7 @@ TEST(TapArchive, KeepsAtMostEightAndAHalfBytesATap) {
     const auto perTap = static_cast<double>(archive.MemoryBytes() - empty.MemoryBytes()) /
                         static_cast<double>(archive.TapCount());
     EXPECT_LE(perTap, 8.5);
-    EXPECT_EQ(archive.SampleTaps(299'999), (Sample{299'999 * 3'000}));
+    EXPECT_EQ(archive.SampleTaps(299'999), (Sample{std::int64_t{299'999} * 3'000}));
 }
 
 } // namespace
