@@ -21,3 +21,7 @@ find_program(PULMETRA_WINE NAMES wine wine64)
 if(PULMETRA_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${PULMETRA_WINE})
 endif()
+
+# Every program stands alone, the tests included: Wine then needs none of
+# the cross compiler's DLLs on its path.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

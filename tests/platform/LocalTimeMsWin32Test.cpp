@@ -15,8 +15,8 @@ TEST(LocalTimeMsWin32Test, CountsFileTimeUnitsFrom1601) {
     ASSERT_NE(SystemTimeToFileTime(&instant, &fileTime), 0);
     const std::uint64_t units =
         ((std::uint64_t{fileTime.dwHighDateTime} << 32U) | fileTime.dwLowDateTime) + 1234;
-    // Days from 1601 to 2024-02-29: 154'209.
-    const std::int64_t expectedMs = ((154'209LL * 24 + 12) * 60 + 34) * 60'000 + 56'789;
+    // Days from 1601-01-01 to 2024-02-29: 154'556.
+    const std::int64_t expectedMs = ((154'556LL * 24 + 12) * 60 + 34) * 60'000 + 56'789;
     EXPECT_EQ(LocalTimeMsFromFileTime(units), expectedMs);
     EXPECT_EQ(LocalTimeUsFromFileTime(units), expectedMs * 1000 + 123);
 }

@@ -58,18 +58,21 @@ TEST(SystemErrorTest, FilesOpenByUtf8NamesAndFailInLinuxWords) {
     const fs::path named = folder / L"caf\u00e9 \u266a.txt";
     std::ofstream(named, std::ios::binary) << "0\n600\n";
 
-    const InputFile file(Utf8FromWide(named.wstring()));
-    ASSERT_FALSE(file.OpenError()) << file.OpenError().message();
     std::string buffer(64, '\0');
-    const IoResult read = ReadSome(file.Get(), buffer);
-    EXPECT_EQ(buffer.substr(0, read.bytes), "0\n600\n");
+    {
+        const InputFile file(Utf8FromWide(named.wstring()));
+        EXPECT_FALSE(file.OpenError()) << file.OpenError().message();
+        const IoResult read = ReadSome(file.Get(), buffer);
+        EXPECT_EQ(buffer.substr(0, read.bytes), "0\n600\n");
 
-    const InputFile missing(Utf8FromWide((folder / L"absent.txt").wstring()));
-    EXPECT_EQ(missing.OpenError().message(), "No such file or directory");
+        const InputFile missing(Utf8FromWide((folder / L"absent.txt").wstring()));
+        EXPECT_EQ(missing.OpenError().message(), "No such file or directory");
 
-    const InputFile asFolder(Utf8FromWide(folder.wstring()));
-    ASSERT_FALSE(asFolder.OpenError()) << asFolder.OpenError().message();
-    EXPECT_EQ(ReadSome(asFolder.Get(), buffer).error.message(), "Is a directory");
+        const InputFile asFolder(Utf8FromWide(folder.wstring()));
+        EXPECT_FALSE(asFolder.OpenError()) << asFolder.OpenError().message();
+        EXPECT_EQ(ReadSome(asFolder.Get(), buffer).error.message(), "Is a directory");
+    }
+    // Once the files are closed.
     fs::remove_all(folder);
 }
 
