@@ -4,6 +4,8 @@
 #include "platform/WideText-win32.h"
 
 #include <cerrno>
+#include <string>
+#include <string_view>
 #include <windows.h>
 
 namespace pulmetra {
@@ -16,6 +18,21 @@ bool IsFolder(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION information{};
     return GetFileInformationByHandle(file, &information) != 0 &&
            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Whether a folder or file name in the path is longer than any file system
+// holds (255 characters, as POSIX's NAME_MAX): that is the fault then, as
+// on POSIX, whatever else Windows says about the path.
+bool HasOverlongName(std::wstring_view path) {
+    constexpr std::size_t kLongestName = 255;
+    std::size_t length = 0;
+    for (const wchar_t c : path) {
+        length = c == L'\\' || c == L'/' ? 0 : length + 1;
+        if (length > kLongestName) {
+            return true;
+        }
+    }
+    return false;
 }
 
 DWORD ChunkSize(std::size_t size) {
@@ -49,12 +66,14 @@ IoResult WriteSome(SystemFile file, std::span<const char> bytes) {
     return {count, {}};
 }
 
-InputFile::InputFile(const std::string& path)
-    : FFile(CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
+InputFile::InputFile(const std::string& path) {
+    const std::wstring name = WideFromUtf8(path);
+    FFile = CreateFileW(name.c_str(), GENERIC_READ,
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (FFile == INVALID_HANDLE_VALUE) {
-        FError = SystemErrorFromWindows(GetLastError());
+        FError = HasOverlongName(name) ? SystemErrorFromErrno(ENAMETOOLONG)
+                                       : SystemErrorFromWindows(GetLastError());
     }
 }
 

@@ -67,6 +67,11 @@ TEST(SystemErrorTest, FilesOpenByUtf8NamesAndFailInLinuxWords) {
 
         const InputFile missing(Utf8FromWide((folder / L"absent.txt").wstring()));
         EXPECT_EQ(missing.OpenError().message(), "No such file or directory");
+        // Too long a name is named as such, not as missing.
+        const InputFile overlong(Utf8FromWide(folder.wstring()) + "\\" + std::string(256, 'n'));
+        EXPECT_EQ(overlong.OpenError().message(), "File name too long");
+        const InputFile longest(Utf8FromWide(folder.wstring()) + "\\" + std::string(255, 'n'));
+        EXPECT_EQ(longest.OpenError().message(), "No such file or directory");
 
         const InputFile asFolder(Utf8FromWide(folder.wstring()));
         EXPECT_FALSE(asFolder.OpenError()) << asFolder.OpenError().message();
