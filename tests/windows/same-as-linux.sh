@@ -7,11 +7,14 @@
 # what only Windows says: a UTF-8 file name reaches the file system, and
 # --midi and --audio are refused plainly.
 #
-# Usage: same-as-linux.sh LINUX_PROGRAM WINDOWS_PROGRAM
-# Needs WINEPREFIX booted (scripts/test-windows does that).
+# Usage: same-as-linux.sh LINUX_PROGRAM WINDOWS_PROGRAM [LOCPATH]
+# Needs WINEPREFIX booted (scripts/test-windows does that). With LOCPATH, a
+# folder holding the tests' compiled de_DE.UTF-8 locale, the decimal comma
+# is compared too.
 set -u
 linux=$(realpath "$1")
 windows=$(realpath "$2")
+locpath=${3:+$(realpath "$3")}
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -109,6 +112,15 @@ compare extra_argument /dev/null --replay - extra
 compare unknown_format /dev/null --replay - "$(printf -- '--format=x\033ml')"
 compare format_without_replay /dev/null --format=csv
 compare replay_and_terminal /dev/null --replay - --terminal
+
+# The decimal separator of the locale the environment names: Linux finds the
+# locale in LOCPATH, Windows asks its own for de-DE.
+if [ -n "$locpath" ]; then
+    export LC_ALL=de_DE.UTF-8 LOCPATH="$locpath"
+    compare german_text taps.txt --replay -
+    compare german_csv taps.txt --replay - --format=csv
+    unset LC_ALL LOCPATH
+fi
 
 expect midi 2 "pulmetra: --midi is not available on Windows yet
 " --midi
