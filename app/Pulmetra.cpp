@@ -13,8 +13,13 @@
 #include "replay/OnsetsCommand.h"
 #include "replay/ReplayCommand.h"
 #include "sources/TapSourceSet.h"
-#include "terminal/posix/TerminalFrontEnd.h"
 #include "ui/WindowEntry.h"
+#ifdef _WIN32
+#include "app/WindowsLimits.h"
+#include "platform/WideText-win32.h"
+#else
+#include "terminal/posix/TerminalFrontEnd.h"
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -39,6 +44,7 @@ ExitStatus PrintOut(const std::string& text, const char* what) {
     return ExitStatus::Success;
 }
 
+#ifndef _WIN32
 // The window, where one can open; why not, otherwise.
 WindowRun TryWindow(int& argc, char* argv[], TapSourceSet& sources,
                     std::function<void(TapSourceSet&)> openLater) {
@@ -85,6 +91,7 @@ int RunWindowOrTerminal(int& argc, char* argv[], const CommandLine& command,
     std::fprintf(stderr, "pulmetra: %s\n", NoDisplayMessage(*window.noDisplay).c_str());
     return ExitCode(ExitStatus::BadUsage);
 }
+#endif
 
 // The onsets come from the audio module, which alone maps aubio and
 // libsndfile.
@@ -132,6 +139,12 @@ int Main(int argc, char* argv[]) {
     GuardStandardDescriptors();
 
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+#ifdef _WIN32
+    if (const std::optional<std::string> missing = OptionNotYetOnWindows(arguments)) {
+        std::fprintf(stderr, "pulmetra: %s\n", missing->c_str());
+        return ExitCode(ExitStatus::BadUsage);
+    }
+#endif
     const CommandLine command = ParseCommandLine(arguments, TapSourceKinds());
     switch (command.mode) {
     case CommandLine::Mode::Help:
@@ -156,6 +169,12 @@ int Main(int argc, char* argv[]) {
     case CommandLine::Mode::Window:
         break;
     }
+#ifdef _WIN32
+    std::fprintf(stderr, "pulmetra: %s\n",
+                 command.mode == CommandLine::Mode::Terminal ? kTerminalNotYetOnWindows
+                                                             : kWindowNotYetOnWindows);
+    return ExitCode(ExitStatus::BadUsage);
+#else
     TapSourceSet sources;
     const SourcesAsked first =
         command.mode == CommandLine::Mode::Terminal ? SourcesAsked::All : SourcesAsked::Given;
@@ -167,10 +186,29 @@ int Main(int argc, char* argv[]) {
         return RunTerminalFrontEnd(&sources);
     }
     return RunWindowOrTerminal(argc, argv, command, sources);
+#endif
 }
 
 } // namespace pulmetra
 
+#ifdef _WIN32
+// The arguments as Windows has them, in UTF-16, so that any file name
+// opens; the program takes them in UTF-8.
+int wmain(int argc, wchar_t* argv[]) {
+    std::vector<std::string> arguments;
+    arguments.reserve(static_cast<std::size_t>(argc));
+    for (int i = 0; i < argc; ++i) {
+        arguments.push_back(pulmetra::Utf8FromWide(argv[i]));
+    }
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) {
+        pointers.push_back(argument.data());
+    }
+    pointers.push_back(nullptr);
+    return pulmetra::Main(argc, pointers.data());
+}
+#else
 int main(int argc, char* argv[]) {
     return pulmetra::Main(argc, argv);
 }
+#endif

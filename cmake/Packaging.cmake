@@ -15,6 +15,20 @@ set(CPACK_PACKAGE_CONTACT "Pulmetra maintainers <maintainers@pulmetra.org>"
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
+if(WIN32)
+    # `cpack` in build-windows/: one zip, the program with its README and
+    # licence beside it, nothing to install.
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME pulmetra-${PROJECT_VERSION}-windows-x86_64)
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /)
+    # The program is linked stripped.
+    set(CPACK_STRIP_FILES OFF)
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+    include(CPack)
+    return()
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)

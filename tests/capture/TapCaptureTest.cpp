@@ -168,8 +168,9 @@ TEST_F(TapCaptureTest, DestroyedWhileCapturingWritesNoReport) {
     EXPECT_EQ(FDisplay.TakeEvents(), Events{});
 }
 
-// Sanitizers that bring their own malloc leave mallinfo2 reading nothing.
-#if defined(__SANITIZE_ADDRESS__)
+// Only glibc's own heap is measured by mallinfo2: sanitizers that bring
+// their own malloc leave it reading nothing, and Windows has none.
+#if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
 #define PULMETRA_OWN_MALLOC 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -177,12 +178,14 @@ TEST_F(TapCaptureTest, DestroyedWhileCapturingWritesNoReport) {
 #endif
 #endif
 
+#ifndef PULMETRA_OWN_MALLOC
 // The bytes malloc has handed out and not had back: in its arenas, and in
 // the large blocks it maps one by one.
-[[maybe_unused]] std::size_t HeapInUse() {
+std::size_t HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 }
+#endif
 
 // What the observer is handed, in order, beside the display's events.
 class RecordingObserver final : public SampleObserver {
@@ -304,7 +307,7 @@ TEST_F(TapCaptureTest, APressTimeIsKeptHoweverLateItIsHandled) {
 // The longest sample, a day at 20 taps a second, must stay small.
 TEST(TapCaptureMemory, HoldsADayAtTwentyTapsASecondInUnder32MiB) {
 #ifdef PULMETRA_OWN_MALLOC
-    GTEST_SKIP() << "the sanitizer's own heap is not measured by mallinfo2";
+    GTEST_SKIP() << "mallinfo2 does not measure this heap";
 #else
     constexpr std::size_t kTicks = 1'728'000;
     RecordingDisplay display(RecordingDisplay::Events::Dropped);
