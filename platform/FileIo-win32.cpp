@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <windows.h>
+// Windows names a function of its own so, as a macro for ReplaceFileW.
+#undef ReplaceFile
 
 namespace pulmetra {
 
@@ -81,6 +83,92 @@ InputFile::~InputFile() {
     if (FFile != INVALID_HANDLE_VALUE) {
         CloseHandle(FFile);
     }
+}
+
+namespace {
+
+// A new file of our own beside `path`, its name free at the time; the
+// caller closes and deletes it.
+struct NewFile {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    std::wstring name;
+    std::error_code error;
+};
+
+NewFile CreateBeside(const std::wstring& path) {
+    NewFile created;
+    for (unsigned int attempt = 0; attempt < 100; ++attempt) {
+        created.name = path + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                       std::to_wstring(attempt);
+        created.file = CreateFileW(created.name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (created.file != INVALID_HANDLE_VALUE) {
+            return created;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) {
+            break;
+        }
+    }
+    created.error = HasOverlongName(created.name) ? SystemErrorFromErrno(ENAMETOOLONG)
+                                                  : SystemErrorFromWindows(GetLastError());
+    return created;
+}
+
+} // namespace
+
+std::error_code ReplaceFile(const std::string& path, std::string_view bytes) {
+    const std::wstring name = WideFromUtf8(path);
+    NewFile created = CreateBeside(name);
+    if (created.error) {
+        return created.error;
+    }
+    std::error_code error;
+    while (!bytes.empty()) {
+        const IoResult written = WriteSome(created.file, bytes);
+        if (written.error) {
+            error = written.error;
+            break;
+        }
+        bytes.remove_prefix(written.bytes);
+    }
+    // A full disk may show only now, when the data goes to it.
+    if (!error && FlushFileBuffers(created.file) == 0) {
+        error = SystemErrorFromWindows(GetLastError());
+    }
+    if (CloseHandle(created.file) == 0 && !error) {
+        error = SystemErrorFromWindows(GetLastError());
+    }
+    if (!error && MoveFileExW(created.name.c_str(), name.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        error = SystemErrorFromWindows(GetLastError());
+    }
+    if (error) {
+        DeleteFileW(created.name.c_str());
+    }
+    return error;
+}
+
+std::error_code PrepareFolder(const std::string& path) {
+    const std::wstring name = WideFromUtf8(path);
+    if (CreateDirectoryW(name.c_str(), nullptr) == 0 && GetLastError() != ERROR_ALREADY_EXISTS) {
+        return HasOverlongName(name) ? SystemErrorFromErrno(ENAMETOOLONG)
+                                     : SystemErrorFromWindows(GetLastError());
+    }
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return SystemErrorFromWindows(GetLastError());
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return SystemErrorFromErrno(ENOTDIR);
+    }
+    // Writable by the rules that apply to this process: try.
+    NewFile probe = CreateBeside(name + L"\\.pulmetra");
+    if (probe.error) {
+        return probe.error;
+    }
+    CloseHandle(probe.file);
+    DeleteFileW(probe.name.c_str());
+    return {};
 }
 
 } // namespace pulmetra

@@ -23,6 +23,10 @@ namespace {
 constexpr std::int64_t kGiveUpAfterMs = 1'000;
 constexpr int kStepMs = 2;
 constexpr std::size_t kClockPairs = 3;
+// Far below any two machines' clocks' chance agreement, far above a refresh.
+constexpr std::int64_t kFrameSlackMs = 100;
+// Frames asked about before the clock is taken as another machine's.
+constexpr int kFrames = 3;
 
 std::optional<std::int64_t> ClockMs(clockid_t clock) {
     timespec now{};
@@ -52,6 +56,7 @@ struct TWaylandClock::Protocol {
     int syncsDone = 0;
     std::optional<clockid_t> clock;
     bool frameAsked = false;
+    int framesFailed = 0;
     StampRoundTrip trip;
     std::optional<std::uint32_t> frameTime;
 
@@ -116,7 +121,9 @@ struct TWaylandClock::Protocol {
         wl_proxy_wrapper_destroy(surfaceOnQueue);
         wl_callback_add_listener(frame, &kFrameListener, this);
         frameAsked = true;
-        trip.sentAt = ClockMs(*clock).value_or(0);
+        // A compositor stamps a frame with the time it was due, which may be
+        // a refresh or two before the commit that it carries came in.
+        trip.sentAt = ClockMs(*clock).value_or(0) - kFrameSlackMs;
         wl_display_flush(display);
     }
 
@@ -233,7 +240,14 @@ void TWaylandClock::Step() {
         protocol.trip.stamp = *protocol.frameTime;
         protocol.trip.answeredAt = *ClockMs(*protocol.clock);
         if (!StampsWithMonotonicClock(std::span(&protocol.trip, 1))) {
-            Finish({}); // stamped on a clock of another machine
+            // Stamped on a clock of another machine, or a frame stamped
+            // before the request after all: the next frames decide.
+            if (++protocol.framesFailed == kFrames) {
+                Finish({});
+                return;
+            }
+            protocol.frameTime.reset();
+            protocol.frameAsked = false;
             return;
         }
         // Both clocks count whole milliseconds. Read just after the
