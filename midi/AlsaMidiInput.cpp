@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "midi/AlsaMidiInput.h"
 
+#include "jack/FrameTimeMap.h"
 #include "platform/LocalTimeMs.h"
 
 #include <algorithm>
@@ -14,10 +15,6 @@ namespace {
 // The thread looks up at least this often, for the clocks and for stopping.
 constexpr std::chrono::milliseconds kWait{250};
 constexpr std::size_t kReadings = 3;
-
-std::int64_t FloorDivide(std::int64_t value, std::int64_t divisor) {
-    return value / divisor - (value % divisor < 0 ? 1 : 0);
-}
 
 } // namespace
 
@@ -93,7 +90,7 @@ void AlsaMidiInput::Resync() {
 
 std::int64_t AlsaMidiInput::PressTime(const AlsaEvent& event) const {
     if (event.queueUs && FOffsetUs) {
-        return FloorDivide(*event.queueUs + *FOffsetUs, 1'000);
+        return FloorToMs(*event.queueUs + *FOffsetUs);
     }
     // Unstamped (sent to the port without a route through the queue): when
     // it is read.
