@@ -61,9 +61,10 @@ std::string Help(std::span<const TapSourceKind* const> sources) {
         {"--terminal", kTerminalHelp},
     };
     for (const TapSourceKind* kind : sources) {
-        options.push_back(
-            {"--" + std::string(kind->option) + " <" + std::string(kind->valueName) + ">",
-             kind->help});
+        const std::string value = "<" + std::string(kind->valueName) + ">";
+        options.push_back({"--" + std::string(kind->option) +
+                               (kind->valueOptional ? "[=" + value + "]" : " " + value),
+                           kind->help});
     }
     return HelpText(kDescription, options);
 }
@@ -131,7 +132,9 @@ std::string UnknownOptionsMessage(const std::vector<std::string>& names) {
 
 // The arguments as the parser takes them, or the message for a flag given a
 // value. "--name=" gives an option an empty value, which the parser would
-// take for a missing one: it goes over as a separate empty argument.
+// take for a missing one: it goes over as a separate empty argument. So does
+// an option whose value may be left out, given alone: the argument after it
+// is never its value.
 struct PreparedArguments {
     std::vector<std::string> arguments;
     std::optional<std::string> error;
@@ -139,6 +142,7 @@ struct PreparedArguments {
 
 PreparedArguments Prepare(std::span<const std::string> arguments,
                           const std::vector<std::string>& valueOptions,
+                          const std::vector<std::string>& optionalValues,
                           const std::vector<std::string>& flags) {
     PreparedArguments prepared;
     bool optionsEnded = false;
@@ -157,6 +161,11 @@ PreparedArguments Prepare(std::span<const std::string> arguments,
                 prepared.arguments.emplace_back();
                 continue;
             }
+        }
+        if (!optionsEnded && std::ranges::find(optionalValues, argument) != optionalValues.end()) {
+            prepared.arguments.push_back(argument);
+            prepared.arguments.emplace_back();
+            continue;
         }
         prepared.arguments.push_back(argument);
     }
@@ -221,15 +230,19 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
                                              "--chart"};
     std::vector<std::string> sourceValues(sources.size());
     std::vector<const CLI::Option*> sourceOptions;
+    std::vector<std::string> optionalValues;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const std::string name = "--" + std::string(sources[i]->option);
         sourceOptions.push_back(
             parser.add_option(name, sourceValues[i])->multi_option_policy(takeLast));
         valueOptions.push_back(name);
+        if (sources[i]->valueOptional) {
+            optionalValues.push_back(name);
+        }
     }
 
     PreparedArguments prepared =
-        Prepare(arguments, valueOptions, {"--help", "--version", "--terminal"});
+        Prepare(arguments, valueOptions, optionalValues, {"--help", "--version", "--terminal"});
     if (prepared.error) {
         return Error(std::move(*prepared.error));
     }

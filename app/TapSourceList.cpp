@@ -6,6 +6,9 @@
 #if PULMETRA_WITH_MIDI
 #include "midi/MidiTapSourceKind.h"
 #endif
+#if PULMETRA_WITH_AUDIO_INPUT
+#include "audio/AudioTapSourceKind.h"
+#endif
 
 #include <vector>
 
@@ -15,6 +18,9 @@ std::span<const TapSourceKind* const> TapSourceKinds() {
     static const std::vector<const TapSourceKind*> kKinds = {
 #if PULMETRA_WITH_MIDI
         &kMidiTapSourceKind,
+#endif
+#if PULMETRA_WITH_AUDIO_INPUT
+        &kAudioTapSourceKind,
 #endif
     };
     return kKinds;

@@ -3,10 +3,14 @@
 
 #include "jack/JackMessages.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <jack/jack.h>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace pulmetra {
 
@@ -18,16 +22,23 @@ constexpr char kClientName[] = "Pulmetra";
 } // namespace
 
 struct JackSession::Shared {
-    std::shared_ptr<JackSessionUser> user;
     std::function<bool()> serverThere;
 
     mutable std::mutex mutex;
     mutable std::condition_variable wake;
+    // Every user added, in order; those before `attached` are on the client.
+    std::vector<std::shared_ptr<JackSessionUser>> users;
+    std::size_t attached = 0;
     bool stop = false;
     bool shutdown = false;
     bool portsChanged = false;
     bool finished = false;
     JackSessionState state = JackSessionState::Waiting;
+
+    // What the process callback runs: filled before the client runs, or
+    // appended to while it runs, and emptied only once it is closed.
+    std::array<std::atomic<JackSessionUser*>, kMaxUsers> running{};
+    std::atomic<std::size_t> runningCount = 0;
 };
 
 namespace {
@@ -53,6 +64,38 @@ void OnPortRegistration(jack_port_id_t /*port*/, int /*registered*/, void* data)
     shared.wake.notify_all();
 }
 
+int OnProcess(jack_nframes_t frames, void* data) {
+    auto& shared = *static_cast<Shared*>(data);
+    const std::size_t count = shared.runningCount.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < count; ++i) {
+        shared.running[i].load(std::memory_order_relaxed)->Process(frames);
+    }
+    return 0;
+}
+
+// On the client and in the process callback's list; false where it refused.
+bool AttachUser(jack_client_t* client, JackSessionUser& user, Shared& shared) {
+    if (!user.Attach(client)) {
+        user.Detach();
+        return false;
+    }
+    const std::size_t count = shared.runningCount.load(std::memory_order_relaxed);
+    shared.running[count].store(&user, std::memory_order_relaxed);
+    shared.runningCount.store(count + 1, std::memory_order_release);
+    return true;
+}
+
+// Once the client is closed.
+void DetachRunning(Shared& shared) {
+    const std::size_t count = shared.runningCount.load(std::memory_order_relaxed);
+    shared.runningCount.store(0, std::memory_order_relaxed);
+    for (std::size_t i = 0; i < count; ++i) {
+        shared.running[i].load(std::memory_order_relaxed)->Detach();
+    }
+}
+
+// A client with every user attached, running; null where none answered or
+// a user refused (tried again with the next look).
 jack_client_t* Join(Shared& shared) {
     jack_status_t status{};
     jack_client_t* client = jack_client_open(kClientName, JackNoStartServer, &status);
@@ -61,24 +104,58 @@ jack_client_t* Join(Shared& shared) {
     }
     jack_on_info_shutdown(client, &OnShutdown, &shared);
     jack_set_port_registration_callback(client, &OnPortRegistration, &shared);
-    if (!shared.user->Attach(client) || jack_activate(client) != 0) {
+    std::vector<std::shared_ptr<JackSessionUser>> users;
+    {
+        const std::scoped_lock lock(shared.mutex);
+        users = shared.users;
+    }
+    const bool attached = std::ranges::all_of(
+        users, [&](const auto& user) { return AttachUser(client, *user, shared); });
+    if (!attached || jack_set_process_callback(client, &OnProcess, &shared) != 0 ||
+        jack_activate(client) != 0) {
         jack_client_close(client);
-        shared.user->Detach();
+        DetachRunning(shared);
         return nullptr;
     }
-    shared.user->PortsChanged(client);
+    for (const auto& user : users) {
+        user->PortsChanged(client);
+    }
+    const std::scoped_lock lock(shared.mutex);
+    shared.attached = users.size();
     return client;
 }
 
 void Leave(Shared& shared, jack_client_t* client) {
     jack_client_close(client);
-    shared.user->Detach();
+    DetachRunning(shared);
+    const std::scoped_lock lock(shared.mutex);
+    shared.attached = 0;
 }
 
-// The user first, so that whoever waits for the state finds the user in it.
-void SetState(Shared& shared, std::unique_lock<std::mutex>& lock, JackSessionState state) {
+// The users added since the client began to run, onto it as it runs: libjack
+// takes new ports then. One that refuses stays off until the next server.
+void JoinLateUsers(Shared& shared, std::unique_lock<std::mutex>& lock, jack_client_t* client) {
+    const std::vector<std::shared_ptr<JackSessionUser>> users = shared.users;
+    const std::size_t from = shared.attached;
     lock.unlock();
-    shared.user->StateChanged(state);
+    for (std::size_t i = from; i < users.size(); ++i) {
+        if (AttachUser(client, *users[i], shared)) {
+            users[i]->PortsChanged(client);
+            users[i]->StateChanged(JackSessionState::Joined);
+        }
+    }
+    lock.lock();
+    shared.attached = users.size();
+    shared.wake.notify_all();
+}
+
+// The users first, so that whoever waits for the state finds the users in it.
+void SetState(Shared& shared, std::unique_lock<std::mutex>& lock, JackSessionState state) {
+    const std::vector<std::shared_ptr<JackSessionUser>> users = shared.users;
+    lock.unlock();
+    for (const auto& user : users) {
+        user->StateChanged(state);
+    }
     lock.lock();
     shared.state = state;
     shared.wake.notify_all();
@@ -86,12 +163,15 @@ void SetState(Shared& shared, std::unique_lock<std::mutex>& lock, JackSessionSta
 
 } // namespace
 
-JackSession::JackSession(std::shared_ptr<JackSessionUser> user, std::function<bool()> serverThere)
-    : FShared(std::make_shared<Shared>()) {
+JackSession::JackSession(std::function<bool()> serverThere) : FShared(std::make_shared<Shared>()) {
     RouteJackMessages();
-    FShared->user = std::move(user);
     FShared->serverThere = std::move(serverThere);
     FKeeper = std::thread(&JackSession::Keep, FShared);
+}
+
+JackSession::JackSession(std::shared_ptr<JackSessionUser> user, std::function<bool()> serverThere)
+    : JackSession(std::move(serverThere)) {
+    AddUser(std::move(user));
 }
 
 JackSession::~JackSession() {
@@ -108,10 +188,37 @@ JackSession::~JackSession() {
     }
 }
 
+std::shared_ptr<JackSession> JackSession::OfProcess(const std::function<bool()>& serverThere) {
+    static std::mutex mutex;
+    static std::weak_ptr<JackSession> current;
+    const std::scoped_lock lock(mutex);
+    std::shared_ptr<JackSession> session = current.lock();
+    if (!session) {
+        session = std::make_shared<JackSession>(serverThere);
+        current = session;
+    }
+    return session;
+}
+
+bool JackSession::AddUser(std::shared_ptr<JackSessionUser> user) {
+    {
+        const std::scoped_lock lock(FShared->mutex);
+        if (FShared->users.size() == kMaxUsers) {
+            return false;
+        }
+        FShared->users.push_back(std::move(user));
+    }
+    FShared->wake.notify_all();
+    return true;
+}
+
 JackSessionState JackSession::WaitForJoin(std::chrono::milliseconds limit) const {
     std::unique_lock lock(FShared->mutex);
-    FShared->wake.wait_for(lock, limit,
-                           [this] { return FShared->state != JackSessionState::Waiting; });
+    FShared->wake.wait_for(lock, limit, [this] {
+        return FShared->state == JackSessionState::Lost ||
+               (FShared->state == JackSessionState::Joined &&
+                FShared->attached == FShared->users.size());
+    });
     return FShared->state;
 }
 
@@ -126,13 +233,16 @@ void JackSession::Keep(const std::shared_ptr<Shared>& shared) {
     std::unique_lock lock(s.mutex);
     while (!s.stop) {
         if (client == nullptr) {
+            const bool anyUser = !s.users.empty();
             lock.unlock();
-            if (s.serverThere()) {
+            if (anyUser && s.serverThere()) {
                 client = Join(s);
             }
             lock.lock();
             if (client == nullptr) {
-                s.wake.wait_for(lock, kRetryInterval, [&s] { return s.stop; });
+                // The first user is not kept waiting for the next look.
+                s.wake.wait_for(lock, kRetryInterval,
+                                [&s, anyUser] { return s.stop || (!anyUser && !s.users.empty()); });
                 continue;
             }
             s.shutdown = false;
@@ -143,7 +253,9 @@ void JackSession::Keep(const std::shared_ptr<Shared>& shared) {
             SetState(s, lock, JackSessionState::Joined);
             continue;
         }
-        s.wake.wait(lock, [&s] { return s.stop || s.shutdown || s.portsChanged; });
+        s.wake.wait(lock, [&s] {
+            return s.stop || s.shutdown || s.portsChanged || s.attached < s.users.size();
+        });
         if (s.stop) {
             break;
         }
@@ -153,10 +265,15 @@ void JackSession::Keep(const std::shared_ptr<Shared>& shared) {
             client = nullptr;
             lock.lock();
             SetState(s, lock, JackSessionState::Lost);
+        } else if (s.attached < s.users.size()) {
+            JoinLateUsers(s, lock, client);
         } else if (s.portsChanged) {
             s.portsChanged = false;
+            const std::vector<std::shared_ptr<JackSessionUser>> users = s.users;
             lock.unlock();
-            s.user->PortsChanged(client);
+            for (const auto& user : users) {
+                user->PortsChanged(client);
+            }
             lock.lock();
         }
     }

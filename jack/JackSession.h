@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <jack/types.h>
 #include <memory>
@@ -15,15 +16,19 @@ enum class JackSessionState {
     Lost,    // the server went away; waiting for the next one
 };
 
-// What runs on the session's client: its ports and their callbacks. Called on
-// the session's thread, one call at a time.
+// What runs on the session's client: its ports and their share of each
+// process cycle. Called on the session's thread, one call at a time, except
+// Process.
 class JackSessionUser {
 public:
     virtual ~JackSessionUser() = default;
 
-    // On a new client, before it runs: register ports, set the process
-    // callback. False gives this client up.
+    // On a new client before it runs, or on the running client for a user
+    // that came later: register ports. False gives this client up.
     virtual bool Attach(jack_client_t* client) = 0;
+    // Each cycle, on JACK's real-time thread, between Attach and Detach: no
+    // lock, allocation or system call.
+    virtual void Process(std::uint32_t frames) = 0;
     // Once it runs, and whenever ports come or go: connect, look around.
     virtual void PortsChanged(jack_client_t* client) = 0;
     // The client is closed: none of its callbacks runs any more.
@@ -37,7 +42,8 @@ public:
 // connecting and closing alike, and none of that may hold up a front end or
 // quitting. The thread joins a server when one is there, notices when it goes,
 // and joins the next one that comes; it looks for one every kRetryInterval
-// meanwhile.
+// meanwhile. Its users (MIDI, sound) share the client, so that each of their
+// ports is "Pulmetra:..." however many there are.
 class JackSession {
 public:
     static constexpr std::chrono::milliseconds kRetryInterval{250};
@@ -45,14 +51,27 @@ public:
     // own, or with the process.
     static constexpr std::chrono::milliseconds kCloseLimit{300};
 
+    // Users beyond this are refused: the process callback's list is fixed.
+    static constexpr std::size_t kMaxUsers = 8;
+
     // serverThere: a cheap look for a server, before libjack is asked.
+    explicit JackSession(std::function<bool()> serverThere);
     JackSession(std::shared_ptr<JackSessionUser> user, std::function<bool()> serverThere);
     ~JackSession();
 
     JackSession(const JackSession&) = delete;
     JackSession& operator=(const JackSession&) = delete;
 
-    // Waits up to limit for the first server to be joined.
+    // The process's session, made by the first to ask and shared by all who
+    // ask while it lives; serverThere is the first asker's.
+    static std::shared_ptr<JackSession> OfProcess(const std::function<bool()>& serverThere);
+
+    // The user joins the client: at once where it runs, else with it. Stays
+    // until the session ends. False where the session is full.
+    bool AddUser(std::shared_ptr<JackSessionUser> user);
+
+    // Waits up to limit for the first server to be joined, with every user
+    // added so far attached.
     JackSessionState WaitForJoin(std::chrono::milliseconds limit) const;
     JackSessionState State() const;
 

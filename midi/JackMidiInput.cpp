@@ -78,7 +78,7 @@ bool JackMidiInput::Attach(jack_client_t* client) {
     FPort = port;
     FSampleRate = jack_get_sample_rate(client);
     FSeenOutputs.clear();
-    return jack_set_process_callback(client, &JackMidiInput::Process, this) == 0;
+    return true;
 }
 
 void JackMidiInput::PortsChanged(jack_client_t* client) {
@@ -136,13 +136,13 @@ void JackMidiInput::Publish(std::vector<std::string> inputs,
     }
 }
 
-int JackMidiInput::Process(std::uint32_t frames, void* data) {
-    auto& input = *static_cast<JackMidiInput*>(data);
+void JackMidiInput::Process(std::uint32_t frames) {
+    JackMidiInput& input = *this;
     const std::uint64_t began = NowNs();
     jack_client_t* const client = input.FClient.load(std::memory_order_relaxed);
     jack_port_t* const port = input.FPort.load(std::memory_order_relaxed);
     if (client == nullptr || port == nullptr) {
-        return 0;
+        return;
     }
     void* const buffer = jack_port_get_buffer(port, frames);
     JackCycle cycle{.frames = frames};
@@ -179,7 +179,6 @@ int JackMidiInput::Process(std::uint32_t frames, void* data) {
     }
     input.FCostHistogram[std::min<std::uint64_t>(took / 1000, kCostBuckets - 1)].fetch_add(
         1, std::memory_order_relaxed);
-    return 0;
 }
 
 void JackMidiInput::ReadTaps(std::vector<Tap>& taps) {

@@ -49,6 +49,7 @@ public:
     JackMidiInput& operator=(const JackMidiInput&) = delete;
 
     bool Attach(jack_client_t* client) override;
+    void Process(std::uint32_t frames) override;
     void PortsChanged(jack_client_t* client) override;
     void Detach() override;
     void StateChanged(JackSessionState state) override;
@@ -76,7 +77,6 @@ public:
     CallbackCost Cost() const;
 
 private:
-    static int Process(std::uint32_t frames, void* data);
     void Publish(std::vector<std::string> inputs, std::optional<JackSessionState> state);
 
     const MidiSelection FSelection;

@@ -33,8 +33,10 @@ void Resync(JackClockBridge& bridge) {
 
 JackMidiTapSource::JackMidiTapSource(MidiSelection selection, std::function<bool()> serverThere)
     : FInput(std::make_shared<JackMidiInput>(std::move(selection))),
-      FSession(std::make_unique<JackSession>(FInput, std::move(serverThere))),
-      FReader([this](const std::stop_token& stop) { Read(stop); }) {}
+      FSession(JackSession::OfProcess(serverThere)),
+      FReader([this](const std::stop_token& stop) { Read(stop); }) {
+    FSession->AddUser(FInput);
+}
 
 JackMidiTapSource::~JackMidiTapSource() {
     FReader.request_stop();

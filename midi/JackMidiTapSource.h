@@ -42,7 +42,7 @@ private:
     void Read(const std::stop_token& stop);
 
     std::shared_ptr<JackMidiInput> FInput;
-    std::unique_ptr<JackSession> FSession;
+    std::shared_ptr<JackSession> FSession;
 
     std::mutex FSinkMutex;
     TapSink* FSink = nullptr;

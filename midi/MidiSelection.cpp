@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "midi/MidiSelection.h"
 
+#include "sources/PortNameMatch.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace pulmetra {
 
 namespace {
-
-bool SameLetter(char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
-}
 
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -26,9 +22,7 @@ bool PortSelected(std::string_view portName, const MidiSelection& selection) {
     case MidiSelection::Mode::Off:
         return false;
     case MidiSelection::Mode::Named:
-        return std::search(portName.begin(), portName.end(), selection.name.begin(),
-                           selection.name.end(), SameLetter) != portName.end() &&
-               !selection.name.empty();
+        return PortNameContains(portName, selection.name);
     }
     return false;
 }

@@ -22,8 +22,7 @@ struct MidiSelection {
 // The name of the input port Pulmetra offers other software.
 inline constexpr std::string_view kOwnPortName = "Pulmetra";
 
-// Whether to listen on the input of that name. Letter case is ignored: port
-// names are spelt as their makers please ("nanoKEY2", "NANOKEY2").
+// Whether to listen on the input of that name, by PortNameContains.
 bool PortSelected(std::string_view portName, const MidiSelection& selection);
 
 // What a look at the port list changes: the inputs that appeared and are

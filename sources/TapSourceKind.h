@@ -32,6 +32,9 @@ struct TapSourceKind {
     // cheaply; where not, and the option was not given, the module is not
     // even loaded. Null: always look.
     bool (*anythingToListenOn)() = nullptr;
+    // The value may be left out (--option alone), which gives it empty; a
+    // value then comes only after "=".
+    bool valueOptional = false;
 };
 
 // The function each source module exports, by this name, as extern "C": it

@@ -261,14 +261,67 @@ std::string FileText(const char* path) {
 
 TEST(CommandLine, HelpKeepsItsLayoutAndListsTheSources) {
     std::string expected = FileText(HELP_FIXTURE);
-    if (TapSourceKinds().empty()) { // a build without MIDI
+    const auto kinds = TapSourceKinds();
+    if (kinds.empty()) { // a build without MIDI
         expected.erase(expected.find("  --midi"));
+    } else if (kinds.back()->option != "audio") { // nor sound
+        expected.erase(expected.find("  --audio"));
     }
     const CommandLine help = ParseCommandLine(std::vector<std::string>{"--help"}, TapSourceKinds());
     EXPECT_EQ(help.text, expected);
 
     const CommandLine withPad = ParseCommandLine(std::vector<std::string>{"--help"}, kSources);
     EXPECT_TRUE(withPad.text.ends_with("  --pad <name>       Tap from a pad.\n")) << withPad.text;
+}
+
+// A source whose value may be left out takes it only after "=", so that
+// the argument after it is never taken for its value.
+TEST(CommandLine, SourceValueThatMayBeLeftOut) {
+    static constexpr TapSourceKind kMic{
+        .option = "mic",
+        .valueName = "name",
+        .help = "Tap from a microphone.",
+        .checkValue = [](std::string_view) -> std::optional<std::string> { return std::nullopt; },
+        .module = "pulmetra-mic",
+        .valueOptional = true};
+    const TapSourceKind* const kWithMic[] = {&kPad, &kMic};
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        Mode mode;
+        std::optional<std::string> mic = std::nullopt;
+        std::string error = {};
+    };
+    const std::vector<Case> cases = {
+        {"alone", {"--mic"}, Mode::Window, ""},
+        {"alone_before_a_flag", {"--mic", "--terminal"}, Mode::Terminal, ""},
+        {"with_a_value", {"--mic=USB"}, Mode::Window, "USB"},
+        {"empty_value", {"--mic="}, Mode::Window, ""},
+        {"last_counts", {"--mic=a", "--mic"}, Mode::Window, ""},
+        {"not_given", {"--pad=x"}, Mode::Window, std::nullopt},
+        {"value_apart_is_an_argument",
+         {"--mic", "USB"},
+         Mode::Error,
+         {},
+         "unexpected argument 'USB'"},
+        {"after_the_end_of_options",
+         {"--", "--mic"},
+         Mode::Error,
+         {},
+         "unexpected argument '--mic'"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine command = ParseCommandLine(c.arguments, kWithMic);
+        ASSERT_EQ(command.mode, c.mode) << c.name << ": " << command.text;
+        if (c.mode == Mode::Error) {
+            EXPECT_EQ(command.text, c.error) << c.name;
+        } else {
+            ASSERT_EQ(command.sourceValues.size(), 2U) << c.name;
+            EXPECT_EQ(command.sourceValues[1], c.mic) << c.name;
+        }
+    }
+    const CommandLine help = ParseCommandLine(std::vector<std::string>{"--help"}, kWithMic);
+    EXPECT_TRUE(help.text.ends_with("  --mic[=<name>]     Tap from a microphone.\n")) << help.text;
 }
 
 TEST(CommandLine, VersionNamesTheProgram) {

@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/JackAudioInput.h"
+
+#include "sources/PortNameMatch.h"
+
+#include <algorithm>
+#include <jack/jack.h>
+#include <new>
+#include <utility>
+
+namespace pulmetra {
+
+namespace {
+
+// Enough for the samples' ring at the shortest period JACK runs (16 frames).
+constexpr std::size_t kWaitingCycles = JackAudioInput::kWaitingSamples / 16;
+
+// A list libjack made, freed as libjack wants.
+std::vector<std::string> TakeNames(const char** names) {
+    std::vector<std::string> list;
+    if (names == nullptr) {
+        return list;
+    }
+    for (const char** name = names; *name != nullptr; ++name) {
+        list.emplace_back(*name);
+    }
+    jack_free(static_cast<void*>(names));
+    return list;
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::ranges::find(names, name) != names.end();
+}
+
+std::unique_ptr<jack_ringbuffer_t, void (*)(jack_ringbuffer_t*)> MakeRing(std::size_t bytes) {
+    std::unique_ptr<jack_ringbuffer_t, void (*)(jack_ringbuffer_t*)> ring(
+        jack_ringbuffer_create(bytes), &jack_ringbuffer_free);
+    if (ring == nullptr) {
+        throw std::bad_alloc();
+    }
+    // So that the process callback never waits for a page; where memory
+    // cannot be locked it merely may.
+    jack_ringbuffer_mlock(ring.get());
+    return ring;
+}
+
+} // namespace
+
+std::vector<std::string> CapturePortsToConnect(const std::string& name,
+                                               const std::vector<std::string>& outputs,
+                                               const std::vector<std::string>& physical,
+                                               const std::vector<std::string>& seen) {
+    std::vector<std::string> chosen;
+    if (name.empty()) {
+        if (!physical.empty() && !Contains(seen, physical.front())) {
+            chosen.push_back(physical.front());
+        }
+        return chosen;
+    }
+    for (const std::string& output : outputs) {
+        if (PortNameContains(output, name) && !Contains(seen, output)) {
+            chosen.push_back(output);
+        }
+    }
+    return chosen;
+}
+
+std::string AudioInputText(JackSessionState state, const std::vector<std::string>& connected) {
+    switch (state) {
+    case JackSessionState::Waiting:
+        return "Audio: waiting for the JACK server";
+    case JackSessionState::Lost:
+        return "Audio: the JACK server has gone; waiting for it to come back";
+    case JackSessionState::Joined:
+        break;
+    }
+    std::string text = "Audio input: Pulmetra:" + std::string(JackAudioInput::kPortName);
+    for (std::size_t i = 0; i < connected.size(); ++i) {
+        text += (i == 0 ? " from " : ", ") + connected[i];
+    }
+    return text;
+}
+
+JackAudioInput::JackAudioInput(std::string name)
+    : FName(std::move(name)), FSamples(MakeRing(kWaitingSamples * sizeof(float))),
+      FCycles(MakeRing(kWaitingCycles * sizeof(Cycle))) {}
+
+bool JackAudioInput::Attach(jack_client_t* client) {
+    jack_port_t* port =
+        jack_port_register(client, kPortName, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    if (port == nullptr) {
+        return false;
+    }
+    FSampleRate = jack_get_sample_rate(client);
+    FSeenOutputs.clear();
+    FClient = client;
+    FPort = port;
+    return true;
+}
+
+void JackAudioInput::Process(std::uint32_t frames) {
+    jack_client_t* const client = FClient.load(std::memory_order_relaxed);
+    jack_port_t* const port = FPort.load(std::memory_order_relaxed);
+    if (client == nullptr || port == nullptr || frames == 0) {
+        return;
+    }
+    JackCycle timing{.frames = frames};
+    float periodUsecs = 0;
+    Cycle cycle{.frames = frames};
+    if (jack_get_cycle_times(client, &timing.firstFrame, &timing.startUsecs, &timing.nextUsecs,
+                             &periodUsecs) == 0) {
+        timing.periodUsecs = periodUsecs;
+        FCycleClock.Observe(timing);
+        cycle.firstFrame = timing.firstFrame;
+        cycle.startUsecs = FCycleClock.FrameUsecs(timing.firstFrame);
+        cycle.endUsecs = FCycleClock.FrameUsecs(timing.firstFrame + frames);
+    } else {
+        // Servers without cycle times still map a frame on their own.
+        cycle.firstFrame = jack_last_frame_time(client);
+        cycle.startUsecs = jack_frames_to_time(client, cycle.firstFrame);
+        cycle.endUsecs = jack_frames_to_time(client, cycle.firstFrame + frames);
+    }
+    const std::size_t bytes = std::size_t{frames} * sizeof(float);
+    // A cycle goes whole or not at all; the reader sees the gap in frames.
+    if (jack_ringbuffer_write_space(FSamples.get()) < bytes ||
+        jack_ringbuffer_write_space(FCycles.get()) < sizeof cycle) {
+        FDropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    const auto* samples = static_cast<const char*>(jack_port_get_buffer(port, frames));
+    jack_ringbuffer_write(FSamples.get(), samples, bytes);
+    jack_ringbuffer_write(FCycles.get(), reinterpret_cast<const char*>(&cycle), sizeof cycle);
+}
+
+bool JackAudioInput::ReadCycle(Cycle& cycle, std::vector<float>& samples) {
+    if (jack_ringbuffer_read_space(FCycles.get()) < sizeof cycle) {
+        return false;
+    }
+    // The samples went in before their cycle.
+    jack_ringbuffer_read(FCycles.get(), reinterpret_cast<char*>(&cycle), sizeof cycle);
+    const std::size_t start = samples.size();
+    samples.resize(start + cycle.frames);
+    jack_ringbuffer_read(FSamples.get(), reinterpret_cast<char*>(samples.data() + start),
+                         std::size_t{cycle.frames} * sizeof(float));
+    return true;
+}
+
+void JackAudioInput::PortsChanged(jack_client_t* client) {
+    jack_port_t* const port = FPort;
+    if (port == nullptr) {
+        return;
+    }
+    const char* const ours = jack_port_name(port);
+    std::vector<std::string> outputs =
+        TakeNames(jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput));
+    // Not our own outputs: none is sound to tap from.
+    const std::string ownPrefix = std::string(jack_get_client_name(client)) + ":";
+    std::erase_if(
+        outputs, [&ownPrefix](const std::string& output) { return output.starts_with(ownPrefix); });
+    const std::vector<std::string> physical = TakeNames(jack_get_ports(
+        client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput | JackPortIsPhysical));
+    for (const std::string& output :
+         CapturePortsToConnect(FName, outputs, physical, FSeenOutputs)) {
+        if (jack_port_connected_to(port, output.c_str()) == 0) {
+            jack_connect(client, output.c_str(), ours);
+        }
+    }
+    // With no name, only the first physical port counts as seen: one that
+    // comes later is not connected on top of it.
+    FSeenOutputs = FName.empty() ? physical : outputs;
+    Publish(TakeNames(jack_port_get_all_connections(client, port)), std::nullopt);
+}
+
+void JackAudioInput::Detach() {
+    FPort = nullptr;
+    FClient = nullptr;
+    Publish({}, std::nullopt);
+}
+
+void JackAudioInput::StateChanged(JackSessionState state) {
+    Publish(Inputs(), state);
+}
+
+void JackAudioInput::Publish(std::vector<std::string> inputs,
+                             std::optional<JackSessionState> state) {
+    {
+        const std::scoped_lock lock(FMutex);
+        const std::string before = AudioInputText(FState, FInputs);
+        FInputs = std::move(inputs);
+        if (state) {
+            FState = *state;
+        }
+        if (AudioInputText(FState, FInputs) == before) {
+            return;
+        }
+    }
+    const std::scoped_lock lock(FHandlerMutex);
+    if (FChangeHandler) {
+        FChangeHandler();
+    }
+}
+
+std::string JackAudioInput::InputsText() const {
+    const std::scoped_lock lock(FMutex);
+    return AudioInputText(FState, FInputs);
+}
+
+std::vector<std::string> JackAudioInput::Inputs() const {
+    const std::scoped_lock lock(FMutex);
+    return FInputs;
+}
+
+JackSessionState JackAudioInput::State() const {
+    const std::scoped_lock lock(FMutex);
+    return FState;
+}
+
+void JackAudioInput::SetChangeHandler(std::function<void()> handler) {
+    const std::scoped_lock lock(FHandlerMutex);
+    FChangeHandler = std::move(handler);
+}
+
+} // namespace pulmetra
