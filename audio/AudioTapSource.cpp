@@ -30,7 +30,7 @@ void Resync(JackClockBridge& bridge) {
 } // namespace
 
 AudioTapSource::AudioTapSource(std::string name, double threshold,
-                               std::function<bool()> serverThere)
+                               const std::function<bool()>& serverThere)
     : FThreshold(threshold), FInput(std::make_shared<JackAudioInput>(std::move(name))),
       FSession(JackSession::OfProcess(serverThere)),
       FReader([this](const std::stop_token& stop) { Read(stop); }) {

@@ -32,12 +32,12 @@ void AudioTimeline::Feed(const AudioCycle& cycle, std::span<const float> samples
 }
 
 std::uint64_t AudioTimeline::UsecsOf(std::uint32_t frame) const {
-    for (auto cycle = FCycles.rbegin(); cycle != FCycles.rend(); ++cycle) {
-        const std::uint32_t offset = frame - cycle->firstFrame;
-        if (offset < cycle->frames) {
+    for (const AudioCycle& cycle : FCycles) {
+        const std::uint32_t offset = frame - cycle.firstFrame;
+        if (offset < cycle.frames) {
             const std::uint64_t length =
-                cycle->endUsecs > cycle->startUsecs ? cycle->endUsecs - cycle->startUsecs : 0;
-            return cycle->startUsecs + (length * offset + cycle->frames / 2) / cycle->frames;
+                cycle.endUsecs > cycle.startUsecs ? cycle.endUsecs - cycle.startUsecs : 0;
+            return cycle.startUsecs + (length * offset + cycle.frames / 2) / cycle.frames;
         }
     }
     // Before the cycles kept: back from the oldest at the nominal rate.

@@ -31,7 +31,8 @@ void Resync(JackClockBridge& bridge) {
 
 } // namespace
 
-JackMidiTapSource::JackMidiTapSource(MidiSelection selection, std::function<bool()> serverThere)
+JackMidiTapSource::JackMidiTapSource(MidiSelection selection,
+                                     const std::function<bool()>& serverThere)
     : FInput(std::make_shared<JackMidiInput>(std::move(selection))),
       FSession(JackSession::OfProcess(serverThere)),
       FReader([this](const std::stop_token& stop) { Read(stop); }) {
