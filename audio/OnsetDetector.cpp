@@ -2,7 +2,10 @@
 #include "audio/OnsetDetector.h"
 
 #include <algorithm>
+#include <array>
 #include <aubio/aubio.h>
+#include <optional>
+#include <vector>
 // aubio counts its peak picker among its unstable interfaces; Debian 12's
 // aubio 0.4.9 has it as aubio_onset_do uses it.
 #include <aubio/onset/peakpicker.h>
@@ -31,6 +34,10 @@ constexpr float kStandsOut = 20.0F;
 constexpr double kQuietMs = 0.5;
 // The start is where the hit first reaches this share of its peak.
 constexpr float kPeakShare = 1.0F / 30;
+// The sound before a hit over a low sustained sound: fitted on this much
+// before the hit's first rise, and followed this far past it.
+constexpr double kFitMs = 1;
+constexpr double kFitReachMs = 3;
 
 std::uint32_t HopFor(std::uint32_t sampleRate) {
     constexpr std::uint32_t kHop = 128;
@@ -44,6 +51,56 @@ std::uint32_t HopFor(std::uint32_t sampleRate) {
 
 std::int64_t SamplesIn(double ms, std::uint32_t sampleRate) {
     return std::llround(ms * sampleRate / 1000);
+}
+
+// y = c0 + c1 x + c2 x^2 + c3 x^3.
+struct Cubic {
+    std::array<double, 4> c{};
+    double At(double x) const { return ((c[3] * x + c[2]) * x + c[1]) * x + c[0]; }
+};
+
+// Least squares, by the normal equations with partial pivoting; none where
+// the points do not fix a cubic.
+std::optional<Cubic> FitCubic(const std::vector<double>& xs, const std::vector<double>& ys) {
+    constexpr std::size_t kTerms = 4;
+    std::array<std::array<double, kTerms + 1>, kTerms> m{};
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        std::array<double, 2 * kTerms - 1> power{1};
+        for (std::size_t k = 1; k < power.size(); ++k) {
+            power[k] = power[k - 1] * xs[i];
+        }
+        for (std::size_t r = 0; r < kTerms; ++r) {
+            for (std::size_t c = 0; c < kTerms; ++c) {
+                m[r][c] += power[r + c];
+            }
+            m[r][kTerms] += power[r] * ys[i];
+        }
+    }
+    for (std::size_t c = 0; c < kTerms; ++c) {
+        std::size_t pivot = c;
+        for (std::size_t r = c + 1; r < kTerms; ++r) {
+            if (std::fabs(m[r][c]) > std::fabs(m[pivot][c])) {
+                pivot = r;
+            }
+        }
+        std::swap(m[c], m[pivot]);
+        if (m[c][c] == 0) {
+            return std::nullopt;
+        }
+        for (std::size_t r = 0; r < kTerms; ++r) {
+            if (r != c) {
+                const double factor = m[r][c] / m[c][c];
+                for (std::size_t k = c; k <= kTerms; ++k) {
+                    m[r][k] -= factor * m[c][k];
+                }
+            }
+        }
+    }
+    Cubic cubic;
+    for (std::size_t r = 0; r < kTerms; ++r) {
+        cubic.c[r] = m[r][kTerms] / m[r][r];
+    }
+    return cubic;
 }
 
 } // namespace
@@ -165,7 +222,8 @@ bool OnsetDetector::Aubio::Onset() {
 OnsetDetector::OnsetDetector(std::uint32_t sampleRate, double threshold, const char* method)
     : FHop(HopFor(sampleRate)), FMinimumGap(SamplesIn(kMinimumGapMs, sampleRate)),
       FLookBack(static_cast<std::int64_t>(FHop) * (kHopsPerWindow + kDetectionHops)),
-      FBackground(SamplesIn(kBackgroundMs, sampleRate)), FQuiet(SamplesIn(kQuietMs, sampleRate)) {
+      FBackground(SamplesIn(kBackgroundMs, sampleRate)), FQuiet(SamplesIn(kQuietMs, sampleRate)),
+      FFit(SamplesIn(kFitMs, sampleRate)), FFitReach(SamplesIn(kFitReachMs, sampleRate)) {
     if (sampleRate == 0) {
         throw std::invalid_argument("no sample rate");
     }
@@ -286,7 +344,48 @@ std::int64_t OnsetDetector::Refine(std::int64_t detectedAt) const {
         return start(onSamples, sample);
     }
     // The difference at i is the step into sample i from the one before.
-    return std::max(start(onChanges, change) - 1, from);
+    return PastTheSoundBefore(std::max(start(onChanges, change) - 1, from), onSamples.peak,
+                              onSamples.peakAt);
+}
+
+// A hit over a low sustained sound, as its differences place it: they show
+// where it first departs from that sound, which may be before its samples
+// reach a thirtieth of its peak. Over a few milliseconds the sound before is
+// all but a cubic, fitted on the millisecond before and taken away: the hit
+// starts where what is left reaches a thirtieth of its peak.
+std::int64_t OnsetDetector::PastTheSoundBefore(std::int64_t early, float peak,
+                                               std::int64_t peakAt) const {
+    const std::int64_t fit = FFit;
+    if (early - fit < 1) {
+        return early;
+    }
+    std::vector<double> times;
+    std::vector<double> values;
+    for (std::int64_t t = -fit; t < 0; ++t) {
+        times.push_back(static_cast<double>(t) / static_cast<double>(fit));
+        values.push_back(At(early + t));
+    }
+    const std::optional<Cubic> before = FitCubic(times, values);
+    if (!before) {
+        return early;
+    }
+    const auto beforeAt = [&](std::int64_t t) {
+        return before->At(static_cast<double>(t) / static_cast<double>(fit));
+    };
+    double misfit = 0;
+    for (std::int64_t t = -fit; t < 0; ++t) {
+        const double off = At(early + t) - beforeAt(t);
+        misfit += off * off;
+    }
+    const double level = std::max(double{peak} * kPeakShare,
+                                  std::sqrt(misfit / static_cast<double>(fit)) * kAboveBackground);
+    const std::int64_t last = std::min(peakAt, early + FFitReach);
+    for (std::int64_t i = early; i <= last; ++i) {
+        if (std::fabs(At(i) - beforeAt(i - early)) >= level) {
+            return i;
+        }
+    }
+    return early;
 }
 
 } // namespace pulmetra

@@ -51,6 +51,7 @@ public:
 private:
     void RunHop(std::vector<std::int64_t>& onsets);
     std::int64_t Refine(std::int64_t detectedAt) const;
+    std::int64_t PastTheSoundBefore(std::int64_t early, float peak, std::int64_t peakAt) const;
     float At(std::int64_t index) const { return FHistory[static_cast<std::size_t>(index) & FMask]; }
 
     struct Aubio;
@@ -63,6 +64,8 @@ private:
     const std::int64_t FBackground;
     // How long a gap below the level ends a hit, looking back.
     const std::int64_t FQuiet;
+    const std::int64_t FFit;
+    const std::int64_t FFitReach;
     // The samples seen lately, by their index modulo the size.
     std::vector<float> FHistory;
     std::size_t FMask = 0;
