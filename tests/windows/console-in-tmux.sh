@@ -7,7 +7,8 @@
 # with q, one tapped once and ended with Ctrl+C (which Wine hands over as a
 # console control event). Each must draw the key hint and the status line,
 # the first a report of four taps, and each must leave the console's modes
-# as it found them, with the exit status of its way out. The taps' times
+# as it found them, with the exit status of its way out. Then a third, with
+# its reports redirected to a file, which must hold them alone. The taps' times
 # are tmux's typing, so the report's shape is checked, not its numbers.
 #
 # Usage: console-in-tmux.sh WINDOWS_PROGRAM CONSOLE_MODES
@@ -74,11 +75,21 @@ modes_kept() {
     [ -n "$before" ] && [ "$before" = "$after" ]
 }
 
+# matches_shape FILE: each line of FILE matches the pattern on the same line
+# of standard input, and there are as many.
+matches_shape() {
+    cat >"$dir/shape"
+    [ "$(wc -l <"$1")" -eq "$(wc -l <"$dir/shape")" ] &&
+        [ -z "$(paste -d '\n' "$dir/shape" "$1" |
+            awk 'NR % 2 == 1 { shape = $0; next } $0 !~ shape { print shape }')" ]
+}
+
 hint='^Keys: t, T, Space or Enter tick on each beat; q, Esc, Ctrl-C or Ctrl-D quit\.$'
 
 # The pane's shell outlives Ctrl+C, whose SIGINT reaches it too.
 tmux new-session -d -s run -x 100 -y 50 \
-    "trap : INT; for run in 1 2; do wine '$modes' '$program' --terminal; done; echo finished; sleep 600"
+    "trap : INT; for run in 1 2; do wine '$modes' '$program' --terminal; done;
+     wine '$program' --terminal >'$dir/reports'; echo \"status \$?\"; sleep 600"
 
 # Run 1: four taps, a report, q.
 if ! wait_for 1 "$hint"; then
@@ -105,7 +116,7 @@ fi
 if wait_for 1 '^Tick count: 4$'; then
     # The eight lines of the report, in order.
     awk '/^Finished sample:$/ { on = 1 } on && n < 8 { print; n++ }' "$dir/pane" >"$dir/report"
-    cat >"$dir/shape" <<'SHAPE'
+    if matches_shape "$dir/report" <<'SHAPE'; then
 ^Finished sample:$
 ^Length: [0-9]+ ms$
 ^Tick count: 4$
@@ -115,12 +126,9 @@ if wait_for 1 '^Tick count: 4$'; then
 ^Average linear deviation: [0-9]+ ms \([0-9]+ %\)$
 ^Average absolute deviation: -?[0-9]+ ms \(-?[0-9]+ %\)$
 SHAPE
-    mismatched=$(paste -d '\n' "$dir/shape" "$dir/report" |
-        awk 'NR % 2 == 1 { shape = $0; next } $0 !~ shape { print shape }')
-    if [ "$(wc -l <"$dir/report")" -eq 8 ] && [ -z "$mismatched" ]; then
         pass
     else
-        fail "the report is not in shape: $mismatched"
+        fail "the report is not in shape"
     fi
 else
     fail "no report of four taps"
@@ -150,6 +158,41 @@ if wait_for 2 "$hint"; then
     fi
 else
     fail "the key hint of the second run did not show"
+fi
+
+# Run 3: reports redirected to a file, the status line on standard error:
+# the file holds the report's lines alone, as on Linux, with LF line ends.
+if wait_for 3 "$hint"; then
+    tmux send-keys -t run t
+    sleep 0.3
+    tmux send-keys -t run t
+    tries=150
+    until grep -q '^Tick count: 2$' "$dir/reports" 2>/dev/null || [ "$tries" -eq 0 ]; do
+        sleep 0.2
+        tries=$((tries - 1))
+    done
+    tmux send-keys -t run q
+    wait_for 3 '^status ' || true
+    if [ "$(grep -E '^status ' "$dir/pane" | sed -n 3p)" = "status 0" ] &&
+        [ "$(tr -d '\r\033' <"$dir/reports" | wc -c)" -eq "$(wc -c <"$dir/reports")" ] &&
+        matches_shape "$dir/reports" <<'SHAPE'; then
+^$
+^Finished sample:$
+^Length: [0-9]+ ms$
+^Tick count: 2$
+^Estimated BPM: [0-9]+\.[0-9][0-9]$
+^Estimated tact: [0-9]+ ms$
+^Average square deviation: 0 ms \(0 %\)$
+^Average linear deviation: 0 ms \(0 %\)$
+^Average absolute deviation: 0 ms \(0 %\)$
+SHAPE
+        pass
+    else
+        fail "the reports redirected to a file are not the report's lines alone"
+        od -c "$dir/reports" | head -20
+    fi
+else
+    fail "the key hint of the third run did not show"
 fi
 
 echo "Terminal on Wine's console: $passed passed, $failed failed"
