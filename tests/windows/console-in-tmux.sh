@@ -12,7 +12,10 @@
 # are tmux's typing, so the report's shape is checked, not its numbers.
 #
 # Usage: console-in-tmux.sh WINDOWS_PROGRAM CONSOLE_MODES
-# Needs WINEPREFIX booted (scripts/test-windows does that).
+# Needs WINEPREFIX booted (scripts/test-windows does that). A run that a
+# failure leaves waiting for keys goes when the prefix's wineserver is ended
+# (scripts/test-windows ends it): Wine tells a program nothing when the
+# terminal behind its console goes away.
 set -u
 program=$(realpath "$1")
 modes=$(realpath "$2")
