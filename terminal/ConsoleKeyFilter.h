@@ -19,8 +19,8 @@ struct ConsoleKeyRecord {
 // Turns a console's key records into commands, with the terminal's keys:
 // only a key going down counts, once however long it is held. A held key
 // comes as key-downs repeated before its key-up, or as one with a repeat
-// count, so each virtual key's state is tracked and the count ignored. Suspending has no
-// meaning on a console and does nothing.
+// count, so each virtual key's state is tracked and the count ignored.
+// Suspending has no meaning on a console and does nothing.
 class ConsoleKeyFilter {
 public:
     KeyCommand Feed(const ConsoleKeyRecord& record);
