@@ -112,6 +112,7 @@ compare extra_argument /dev/null --replay - extra
 compare unknown_format /dev/null --replay - "$(printf -- '--format=x\033ml')"
 compare format_without_replay /dev/null --format=csv
 compare replay_and_terminal /dev/null --replay - --terminal
+compare terminal_without_a_terminal /dev/null --terminal
 
 # The decimal separator of the locale the environment names: Linux finds the
 # locale in LOCPATH, Windows asks its own for de-DE.
