@@ -17,6 +17,7 @@
 #ifdef _WIN32
 #include "app/WindowsLimits.h"
 #include "platform/WideText-win32.h"
+#include "win32/RunWindow.h"
 #else
 #include "terminal/posix/TerminalFrontEnd.h"
 #endif
@@ -170,9 +171,10 @@ int Main(int argc, char* argv[]) {
         break;
     }
 #ifdef _WIN32
-    std::fprintf(stderr, "pulmetra: %s\n",
-                 command.mode == CommandLine::Mode::Terminal ? kTerminalNotYetOnWindows
-                                                             : kWindowNotYetOnWindows);
+    if (command.mode == CommandLine::Mode::Window) {
+        return RunMainWindow();
+    }
+    std::fprintf(stderr, "pulmetra: %s\n", kTerminalNotYetOnWindows);
     return ExitCode(ExitStatus::BadUsage);
 #else
     TapSourceSet sources;

@@ -16,6 +16,5 @@ std::optional<std::string> OptionNotYetOnWindows(std::span<const std::string> ar
 
 inline constexpr char kTerminalNotYetOnWindows[] =
     "the terminal front end is not available on Windows yet";
-inline constexpr char kWindowNotYetOnWindows[] = "the window is not available on Windows yet";
 
 } // namespace pulmetra
