@@ -161,7 +161,8 @@ void TMainForm::CreateComponents() {
     btnTick =
         CreateControl(FHandle, L"BUTTON", L"&Tick", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, kTickId);
     mmStat = CreateControl(FHandle, L"EDIT", L"",
-                           ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
+                           ES_MULTILINE | ES_READONLY | ES_WANTRETURN | ES_AUTOVSCROLL |
+                               WS_VSCROLL | WS_TABSTOP,
                            WS_EX_CLIENTEDGE, kReportAreaId);
     // As much text as memory holds, not the 32 K characters of the default.
     SendMessageW(mmStat, EM_SETLIMITTEXT, 0, 0);
@@ -345,7 +346,8 @@ LRESULT CALLBACK TMainForm::ReportAreaProc(HWND window, UINT message, WPARAM wPa
 LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
-        if (LOWORD(wParam) == kTickId && HIWORD(wParam) == BN_CLICKED) {
+        if (LOWORD(wParam) == kTickId && HIWORD(wParam) == BN_CLICKED &&
+            reinterpret_cast<HWND>(lParam) == btnTick) {
             btnTickClick();
             return 0;
         }
@@ -356,6 +358,14 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
+    case WM_NEXTDLGCTL:
+        // A multi-line text field hands Tab on to its window, as to a dialog.
+        if (LOWORD(lParam) == 0) {
+            SetFocus(GetNextDlgTabItem(FHandle, GetFocus(), wParam != 0 ? TRUE : FALSE));
+        } else {
+            SetFocus(reinterpret_cast<HWND>(wParam));
+        }
+        return 0;
     case WM_CTLCOLORSTATIC:
         return reinterpret_cast<LRESULT>(
             LabelColours(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam)));
@@ -454,8 +464,8 @@ void TMainForm::SaveReportsAs() {
     dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     dialog.lpstrTitle = L"Save Reports As";
     dialog.lpstrDefExt = defaultExtension.c_str();
-    dialog.Flags =
-        OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+    dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
+                   OFN_NOTESTFILECREATE | OFN_HIDEREADONLY;
     if (GetSaveFileNameW(&dialog) == 0) {
         return;
     }

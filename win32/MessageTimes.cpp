@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace pulmetra {
 
@@ -18,28 +19,26 @@ std::int64_t MessageTimes::PressTime(std::uint32_t messageTime, std::int64_t han
 
 CounterStep MeasureCounterStep(const std::function<std::uint32_t()>& counter,
                                const std::function<std::int64_t()>& microseconds,
-                               std::int64_t giveUpAfterUs) {
+                               std::int64_t giveUpAfterUs, int moves) {
     constexpr std::int64_t kMicrosecondsPerMs = 1'000;
+    CounterStep result;
     const std::int64_t start = microseconds();
-    // The counter's next value and the local time it was read by.
-    const auto nextValue = [&](std::uint32_t from) -> std::optional<EventClockReading> {
-        for (std::int64_t now = start; now - start <= giveUpAfterUs; now = microseconds()) {
-            const std::uint32_t value = counter();
-            if (value != from) {
-                return EventClockReading{value, microseconds() / kMicrosecondsPerMs};
-            }
+    std::uint32_t last = counter();
+    std::uint32_t smallest = 0;
+    while (std::cmp_less(result.readings.size(), moves) &&
+           microseconds() - start <= giveUpAfterUs) {
+        const std::uint32_t value = counter();
+        if (value == last) {
+            continue;
         }
-        return std::nullopt;
-    };
-    const std::optional<EventClockReading> first = nextValue(counter());
-    const std::optional<EventClockReading> second =
-        first ? nextValue(static_cast<std::uint32_t>(first->eventTime)) : std::nullopt;
-    if (!second) {
-        return {kAssumedCounterStepMs, first};
+        if (!result.readings.empty() && (smallest == 0 || value - last < smallest)) {
+            smallest = value - last;
+        }
+        result.readings.push_back({value, microseconds() / kMicrosecondsPerMs});
+        last = value;
     }
-    return {static_cast<int>(static_cast<std::uint32_t>(second->eventTime) -
-                             static_cast<std::uint32_t>(first->eventTime)),
-            second};
+    result.stepMs = smallest > 0 ? static_cast<int>(smallest) : kAssumedCounterStepMs;
+    return result;
 }
 
 } // namespace pulmetra

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <vector>
 
 namespace pulmetra {
 
@@ -43,22 +43,23 @@ private:
     const int FStepMs;
 };
 
-// How far a millisecond counter moves at a time, and a reading of it beside
+// How far a millisecond counter moves at a time, and readings of it beside
 // a local microsecond clock.
 struct CounterStep {
     int stepMs = 0;
-    // Taken the moment the counter moved, where the two clocks' difference
-    // is the smallest it gets; none where it did not move in time.
-    std::optional<EventClockReading> reading;
+    // Each taken the moment the counter moved, where the two clocks'
+    // difference is the smallest it gets; a reading that the system delayed
+    // gives a larger one, which the map then passes over.
+    std::vector<EventClockReading> readings;
 };
 
-// Reads the counter until it has moved twice and takes the second move's
-// size, so that the first, partial step does not count. Gives up with
-// kAssumedCounterStepMs when the counter has not moved twice within
+// Reads the counter until it has moved `moves` times and takes the smallest
+// move after the first, which started part of the way through a step. Gives
+// up with kAssumedCounterStepMs when the counter has not moved twice within
 // giveUpAfterUs of the microsecond clock.
 inline constexpr int kAssumedCounterStepMs = 16;
 CounterStep MeasureCounterStep(const std::function<std::uint32_t()>& counter,
                                const std::function<std::int64_t()>& microseconds,
-                               std::int64_t giveUpAfterUs);
+                               std::int64_t giveUpAfterUs, int moves);
 
 } // namespace pulmetra

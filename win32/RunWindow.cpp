@@ -25,16 +25,17 @@ void LeaveConsoleOfOwnOnly() {
 } // namespace
 
 int RunMainWindow() {
-    // The message clock's step, read against the local clock; a reading of
-    // it the moment it stepped, so that the first press maps as exactly as
-    // any later one. At most a tenth of a second, about two system timer
-    // steps on Windows and a millisecond or two under Wine.
+    // The message clock's step, read against the local clock, with readings
+    // of it the moments it stepped, so that the first press maps as exactly
+    // as any later one. About three system timer steps (50 ms) on Windows,
+    // a few milliseconds under Wine; a tenth of a second at most.
     constexpr std::int64_t kMeasureForUs = 100'000;
+    constexpr int kMoves = 4;
     const CounterStep step =
-        MeasureCounterStep([] { return GetTickCount(); }, &LocalTimeUs, kMeasureForUs);
+        MeasureCounterStep([] { return GetTickCount(); }, &LocalTimeUs, kMeasureForUs, kMoves);
     MessageTimes times(step.stepMs);
-    if (step.reading) {
-        times.Learn(*step.reading);
+    for (const EventClockReading& reading : step.readings) {
+        times.Learn(reading);
     }
 
     TMainForm form(&LocalTimeMs, EnvironmentDecimalSeparatorUtf8(), std::move(times));

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "win32/MessageTimes.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace pulmetra {
 
@@ -71,20 +73,35 @@ TEST(MessageTimes, MeasuresTheCountersStep) {
     for (const std::int64_t step : {1, 10, 16}) {
         SteppingCounter counter{step};
         const CounterStep measured = MeasureCounterStep(
-            [&] { return counter.Counter(); }, [&] { return counter.Microseconds(); }, 100'000);
+            [&] { return counter.Counter(); }, [&] { return counter.Microseconds(); }, 100'000, 4);
         EXPECT_EQ(measured.stepMs, step);
-        ASSERT_TRUE(measured.reading.has_value());
-        // Read the moment it stepped: the local clock just past the step.
-        EXPECT_EQ(measured.reading->seenAt, static_cast<std::int64_t>(measured.reading->eventTime));
+        ASSERT_EQ(measured.readings.size(), 4U);
+        for (const EventClockReading& reading : measured.readings) {
+            // Read the moment it stepped: the local clock just past the step.
+            EXPECT_EQ(reading.seenAt, static_cast<std::int64_t>(reading.eventTime));
+        }
     }
+}
+
+TEST(MessageTimes, TakesTheSmallestFullStep) {
+    // 15 and 16 ms in turn, as Windows' 15.625 ms timer steps its tick count;
+    // the first move, from part of the way through a step, does not count.
+    const std::vector<std::uint32_t> values = {100, 100, 109, 109, 125, 125, 140, 140, 156};
+    std::size_t next = 0;
+    std::int64_t now = 0;
+    const CounterStep measured =
+        MeasureCounterStep([&] { return values[std::min(next++, values.size() - 1)]; },
+                           [&] { return now += 10; }, 100'000, 4);
+    EXPECT_EQ(measured.stepMs, 15);
+    EXPECT_EQ(measured.readings.size(), 4U);
 }
 
 TEST(MessageTimes, AssumesTheSystemTimersStepForACounterThatStandsStill) {
     std::int64_t now = 0;
     const CounterStep measured =
-        MeasureCounterStep([] { return 42U; }, [&] { return now += 1'000; }, 100'000);
+        MeasureCounterStep([] { return 42U; }, [&] { return now += 1'000; }, 100'000, 4);
     EXPECT_EQ(measured.stepMs, kAssumedCounterStepMs);
-    EXPECT_FALSE(measured.reading.has_value());
+    EXPECT_TRUE(measured.readings.empty());
 }
 
 } // namespace
