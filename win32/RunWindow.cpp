@@ -27,10 +27,12 @@ void LeaveConsoleOfOwnOnly() {
 int RunMainWindow() {
     // The message clock's step, read against the local clock, with readings
     // of it the moments it stepped, so that the first press maps as exactly
-    // as any later one. About three system timer steps (50 ms) on Windows,
-    // a few milliseconds under Wine; a tenth of a second at most.
+    // as any later one. A read that the system delays sees a move of more
+    // than one step and a later reading, which the smallest of them pass
+    // over: sixteen moves, a few milliseconds under Wine; on Windows a tenth
+    // of a second, about six system timer steps.
     constexpr std::int64_t kMeasureForUs = 100'000;
-    constexpr int kMoves = 4;
+    constexpr int kMoves = 16;
     const CounterStep step =
         MeasureCounterStep([] { return GetTickCount(); }, &LocalTimeUs, kMeasureForUs, kMoves);
     MessageTimes times(step.stepMs);
