@@ -6,6 +6,7 @@
 #include "win32/FrmMain.h"
 #include "win32/MessageTimes.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <windows.h>
 
@@ -22,21 +23,36 @@ void LeaveConsoleOfOwnOnly() {
     }
 }
 
+// The time Windows gives a message posted to this thread now.
+std::uint32_t PostedMessageTime() {
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
+    MSG message{};
+    DWORD time = 0;
+    // Thread messages only: nothing of a window's is taken here.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): Windows' name for "thread messages only"
+    while (PeekMessageW(&message, reinterpret_cast<HWND>(-1), WM_APP, WM_APP, PM_REMOVE) != 0) {
+        time = static_cast<DWORD>(message.time);
+    }
+    return time;
+}
+
 } // namespace
 
 int RunMainWindow() {
-    // The message clock's step, read against the local clock, with readings
-    // of it the moments it stepped, so that the first press maps as exactly
-    // as any later one. A read that the system delays sees a move of more
-    // than one step and a later reading, which the smallest of them pass
-    // over: sixteen moves, a few milliseconds under Wine; on Windows a tenth
-    // of a second, about six system timer steps.
-    constexpr std::int64_t kMeasureForUs = 100'000;
-    constexpr int kMoves = 16;
-    const CounterStep step =
-        MeasureCounterStep([] { return GetTickCount(); }, &LocalTimeUs, kMeasureForUs, kMoves);
-    MessageTimes times(step.stepMs);
-    for (const EventClockReading& reading : step.readings) {
+    // How finely input messages are stamped: the step of the times that
+    // Windows gives messages posted to this thread (the system timer's, 10
+    // to 16 ms; under Wine 1 ms, as the X server's event times), taken as
+    // the smallest of several moves, since a delayed read sees a larger one.
+    constexpr std::int64_t kMeasureForUs = 50'000;
+    const CounterStep messageStep =
+        MeasureCounterStep(&PostedMessageTime, &LocalTimeUs, kMeasureForUs, 8);
+    MessageTimes times(messageStep.stepMs);
+    // The tick count, which the input messages' times follow, read beside
+    // the local clock the moments it stepped, so that the first press maps
+    // as exactly as any later one.
+    for (const EventClockReading& reading :
+         MeasureCounterStep([] { return GetTickCount(); }, &LocalTimeUs, kMeasureForUs, 3)
+             .readings) {
         times.Learn(reading);
     }
 
