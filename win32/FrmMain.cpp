@@ -422,7 +422,7 @@ void TMainForm::ShowReportMenu(LPARAM position) {
     AppendMenuW(menu, MF_STRING | (start == end ? MF_GRAYED : 0U), kMenuCopy, L"&Copy\tCtrl+C");
     AppendMenuW(menu, MF_STRING, kMenuSelectAll, L"Select &All\tCtrl+A");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, kMenuSave, L"Save Reports &As\u2026\tCtrl+S");
+    AppendMenuW(menu, MF_STRING, kMenuSave, L"&Save Reports As\u2026\tCtrl+S");
     SetFocus(mmStat);
     const BOOL chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x,
                                        at.y, 0, FHandle, nullptr);

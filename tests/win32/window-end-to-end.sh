@@ -229,8 +229,30 @@ report 30 8
 report 39 3 clicks
 [ "$(grep -c "" "$out/reports.txt")" -eq 47 ] || fail "not six reports"
 
-# --- Save Reports As… (Ctrl+S) through Windows' own dialog: the text file
-# holds the very lines the area shows.
+# --- The report area's context menu: Select All, then Copy, by their
+# mnemonics; the clipboard then holds the area's text.
+# menu KEY: opens the menu over the area with the mouse, and picks by KEY
+# once the menu is up (Wine's menus are override-redirect windows).
+menu() {
+    before=$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l)
+    xdotool mousemove --window "$window" 130 330 click 3
+    wait_for 5 sh -c "[ \$(xdotool search --onlyvisible --name '' 2>/dev/null | wc -l) -gt $before ]"
+    xdotool key "$1"
+}
+# menu_copies: Select All, then Copy, leave the area's text on the clipboard.
+menu_copies() {
+    printf 'stale' | xclip -selection clipboard
+    xdotool key Right
+    menu a
+    menu c
+    wait_for 2 sh -c "xclip -o -selection clipboard | tr -d '\r' | cmp -s - '$out/typed-copy.txt'"
+}
+cp "$out/reports.txt" "$out/typed-copy.txt"
+wait_for 30 menu_copies ||
+    fail "Select All and Copy from the menu copied: $(xclip -o -selection clipboard)"
+
+# --- Save Reports As… from the menu, through Windows' own dialog: the text
+# file holds the very lines the area shows.
 # save_as PATH: types the path into the dialog, which has just been opened.
 save_as() {
     wait_for 30 xdotool search --onlyvisible --name '^Save Reports As$' ||
@@ -242,15 +264,19 @@ save_as() {
     xdotool type --delay 20 "$(winepath -w "$1")"
     xdotool key Return
 }
-xdotool key ctrl+s
+menu_saves() {
+    menu s
+    wait_for 5 xdotool search --onlyvisible --name '^Save Reports As$'
+}
+wait_for 30 menu_saves || fail "Save Reports As in the menu opens no dialog"
 save_as "$out/saved.txt"
 wait_for 30 test -s "$out/saved.txt" || fail "Save Reports As wrote no file"
 printf '\n' | cat "$out/reports.txt" - | cmp -s - "$out/saved.txt" ||
     fail "the saved file differs from the area:
 $(diff "$out/reports.txt" "$out/saved.txt")"
 
-# Into a read-only folder, over an older file: the old file stays, and a
-# message box (a second window named Pulmetra) says why.
+# With Ctrl+S, into a read-only folder, over an older file: the old file
+# stays, and a message box (a second window named Pulmetra) says why.
 mkdir "$out/read-only"
 echo "saved earlier" >"$out/read-only/reports.txt"
 chmod 555 "$out/read-only"
