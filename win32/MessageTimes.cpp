@@ -12,9 +12,22 @@ MessageTimes::MessageTimes(int stepMs) : FStepMs(std::max(stepMs, 1)) {}
 std::int64_t MessageTimes::PressTime(std::uint32_t messageTime, std::int64_t handledAt) {
     const std::optional<std::int64_t> mapped = FMap.Map(messageTime, handledAt);
     if (!mapped) {
+        FLastMessage.reset();
         return handledAt;
     }
-    return std::clamp(handledAt, *mapped, *mapped + FStepMs - 1);
+    // The offset modulo the counter's wrap, as the message time is.
+    std::int64_t offset = *mapped - messageTime;
+    if (FLastMessage) {
+        const auto sinceLast = static_cast<std::int32_t>(messageTime - *FLastMessage);
+        const std::int64_t rise = offset - FLastOffset;
+        if (sinceLast >= 0 && sinceLast <= kRunGapMs && rise > 0 && rise <= kLargestHeldRiseMs) {
+            offset = FLastOffset;
+        }
+    }
+    FLastMessage = messageTime;
+    FLastOffset = offset;
+    const std::int64_t press = messageTime + offset;
+    return std::clamp(handledAt, press, press + FStepMs - 1);
 }
 
 CounterStep MeasureCounterStep(const std::function<std::uint32_t()>& counter,

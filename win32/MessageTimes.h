@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace pulmetra {
@@ -23,8 +24,20 @@ namespace pulmetra {
 // handled late, it keeps the step's last millisecond, never more than a
 // step off. Where the message clock counts single milliseconds (Wine, which
 // takes the X server's event times), the mapped stamp is used as it is.
+//
+// Within a run of presses that could be one sample (none more than
+// kRunGapMs after the one before), the offset does not rise by a little:
+// the map's estimate rises when the smallest difference it saw leaves its
+// 20 seconds, and the rest of a sample would come out that much later than
+// its start. Wine moves its message clock so when it handles an event
+// sooner than any before. A fall is followed at once, and so is a rise
+// after a pause or one too large for a handling delay (the clock set
+// forward).
 class MessageTimes {
 public:
+    static constexpr std::int64_t kRunGapMs = 2'100;
+    static constexpr std::int64_t kLargestHeldRiseMs = 100;
+
     // stepMs: how far the message clock moves at a time.
     explicit MessageTimes(int stepMs);
 
@@ -41,6 +54,9 @@ public:
 private:
     EventTimeMap FMap;
     const int FStepMs;
+    // The last press mapped: its message time and the offset it took.
+    std::optional<std::uint32_t> FLastMessage;
+    std::int64_t FLastOffset = 0;
 };
 
 // How far a millisecond counter moves at a time, and readings of it beside

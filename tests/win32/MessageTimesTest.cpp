@@ -49,6 +49,34 @@ INSTANTIATE_TEST_SUITE_P(Presses, PressTimeTest,
                              return info.param.name;
                          });
 
+// A press every second, each handled 5 ms after its message time, where
+// the start-up reading had 0 ms: after 20 seconds the map's estimate rises
+// by 5 ms.
+TEST(MessageTimes, HoldsTheOffsetThroughARunOfPresses) {
+    MessageTimes times(1);
+    constexpr std::uint32_t kStart = 100'000;
+    times.Learn({kStart, kOffset + kStart});
+    for (std::uint32_t second = 1; second <= 30; ++second) {
+        const std::uint32_t message = kStart + second * 1'000;
+        EXPECT_EQ(times.PressTime(message, kOffset + message + 5), kOffset + message)
+            << "second " << second;
+    }
+    // After a pause longer than a sample's gap, the new offset holds.
+    const std::uint32_t later = kStart + 33'000;
+    EXPECT_EQ(times.PressTime(later, kOffset + later + 5), kOffset + later + 5);
+}
+
+TEST(MessageTimes, FollowsAFallAtOnce) {
+    MessageTimes times(1);
+    constexpr std::uint32_t kStart = 100'000;
+    times.Learn({kStart, kOffset + kStart});
+    EXPECT_EQ(times.PressTime(kStart + 500, kOffset + kStart + 502), kOffset + kStart + 500);
+    // Handled sooner than the estimate allows: the clock was set back by
+    // 3 ms, and this press and the next take the new offset.
+    EXPECT_EQ(times.PressTime(kStart + 1'000, kOffset + kStart + 997), kOffset + kStart + 997);
+    EXPECT_EQ(times.PressTime(kStart + 1'500, kOffset + kStart + 1'499), kOffset + kStart + 1'497);
+}
+
 TEST(MessageTimes, FollowsTheMessageClockRoundItsWrap) {
     MessageTimes times(1);
     constexpr std::uint32_t kBeforeWrap = 0xFFFF'FF00;
