@@ -18,6 +18,7 @@
 #include "app/WindowsLimits.h"
 #include "platform/WideText-win32.h"
 #include "terminal/win32/TerminalFrontEnd.h"
+#include "win32/RunWindow.h"
 #else
 #include "terminal/posix/TerminalFrontEnd.h"
 #endif
@@ -174,8 +175,7 @@ int Main(int argc, char* argv[]) {
     if (command.mode == CommandLine::Mode::Terminal) {
         return RunTerminalFrontEnd();
     }
-    std::fprintf(stderr, "pulmetra: %s\n", kWindowNotYetOnWindows);
-    return ExitCode(ExitStatus::BadUsage);
+    return RunMainWindow();
 #else
     TapSourceSet sources;
     const SourcesAsked first =

@@ -14,6 +14,4 @@ namespace pulmetra {
 // without a value) as a message; none when there is none.
 std::optional<std::string> OptionNotYetOnWindows(std::span<const std::string> arguments);
 
-inline constexpr char kWindowNotYetOnWindows[] = "the window is not available on Windows yet";
-
 } // namespace pulmetra
