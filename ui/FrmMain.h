@@ -4,7 +4,7 @@
 #include "capture/CaptureDisplay.h"
 #include "capture/SampleObserverList.h"
 #include "capture/TapCapture.h"
-#include "ui/SampleHistory.h"
+#include "export/SampleHistory.h"
 
 #include <QPoint>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ReportSaver.h"
 
-#include "ui/SampleHistory.h"
+#include "export/SampleHistory.h"
 
 #include <QAction>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "capture/CaptureDisplay.h"
 #include "capture/TapCapture.h"
 #include "export/ReportFormat.h"
-#include "ui/SampleHistory.h"
+#include "export/SampleHistory.h"
 #include "win32/FormLayout.h"
 #include "win32/MessageTimes.h"
 

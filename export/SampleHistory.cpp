@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/SampleHistory.h"
+#include "export/SampleHistory.h"
 
 #include "capture/SampleReport.h"
 #include "export/ReportWriter.h"
