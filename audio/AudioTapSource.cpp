@@ -3,31 +3,13 @@
 
 #include "audio/OnsetDetector.h"
 #include "capture/EchoedText.h"
+#include "jack/JackClockResync.h"
 #include "midi/MidiSystem.h"
-#include "platform/LocalTimeMs.h"
 
-#include <array>
-#include <jack/jack.h>
 #include <utility>
 #include <vector>
 
 namespace pulmetra {
-
-namespace {
-
-// libjack's clock works only once a client has opened.
-void Resync(JackClockBridge& bridge) {
-    constexpr std::size_t kReadings = 3;
-    std::array<ClockReading, kReadings> readings{};
-    for (ClockReading& reading : readings) {
-        reading.localBeforeUs = LocalTimeUs();
-        reading.jackUs = jack_get_time();
-        reading.localAfterUs = LocalTimeUs();
-    }
-    bridge.Resync(readings);
-}
-
-} // namespace
 
 AudioTapSource::AudioTapSource(std::string name, double threshold,
                                const std::function<bool()>& serverThere)
@@ -70,7 +52,7 @@ void AudioTapSource::Read(const std::stop_token& stop) {
         FReadWake.wait_for(lock, stop, kReadInterval, [] { return false; });
         if (FInput->State() == JackSessionState::Joined &&
             std::chrono::steady_clock::now() >= nextResync) {
-            Resync(bridge);
+            ResyncWithJackClock(bridge);
             nextResync = std::chrono::steady_clock::now() + kResyncInterval;
         }
         JackAudioInput::Cycle cycle;

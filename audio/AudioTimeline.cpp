@@ -3,7 +3,7 @@
 
 namespace pulmetra {
 
-void AudioTimeline::Feed(const AudioCycle& cycle, std::span<const float> samples,
+void AudioTimeline::Feed(const JackCycle& cycle, std::span<const float> samples,
                          std::uint32_t sampleRate, std::vector<Onset>& onsets) {
     if (sampleRate == 0 || cycle.frames == 0) {
         return;
@@ -32,16 +32,13 @@ void AudioTimeline::Feed(const AudioCycle& cycle, std::span<const float> samples
 }
 
 std::uint64_t AudioTimeline::UsecsOf(std::uint32_t frame) const {
-    for (const AudioCycle& cycle : FCycles) {
-        const std::uint32_t offset = frame - cycle.firstFrame;
-        if (offset < cycle.frames) {
-            const std::uint64_t length =
-                cycle.endUsecs > cycle.startUsecs ? cycle.endUsecs - cycle.startUsecs : 0;
-            return cycle.startUsecs + (length * offset + cycle.frames / 2) / cycle.frames;
+    for (const JackCycle& cycle : FCycles) {
+        if (frame - cycle.firstFrame < cycle.frames) {
+            return CycleFrameUsecs(cycle, frame);
         }
     }
     // Before the cycles kept: back from the oldest at the nominal rate.
-    const AudioCycle& oldest = FCycles.front();
+    const JackCycle& oldest = FCycles.front();
     const std::uint64_t back =
         (std::uint64_t{oldest.firstFrame - frame} * 1'000'000 + FRate / 2) / FRate;
     return oldest.startUsecs > back ? oldest.startUsecs - back : 0;

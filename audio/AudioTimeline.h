@@ -12,15 +12,6 @@
 
 namespace pulmetra {
 
-// A process cycle's worth of sound as it came: the frames it carried, and
-// the times of its first frame and of the next cycle's, on JACK's clock.
-struct AudioCycle {
-    std::uint32_t firstFrame = 0; // wraps after 2^32 frames
-    std::uint32_t frames = 0;
-    std::uint64_t startUsecs = 0;
-    std::uint64_t endUsecs = 0;
-};
-
 // The onsets of a live stream, each at its frame and that frame's time. The
 // detector finds a hit some hops after it starts, by when its cycle has
 // passed, so the recent cycles are kept to time it. A stream that skips
@@ -35,8 +26,9 @@ public:
 
     explicit AudioTimeline(double threshold) : FThreshold(threshold) {}
 
-    // The next cycle's samples; appends the onsets found so far, in order.
-    void Feed(const AudioCycle& cycle, std::span<const float> samples, std::uint32_t sampleRate,
+    // The next cycle's samples, with the times of its first frame and of the
+    // next cycle's; appends the onsets found so far, in order.
+    void Feed(const JackCycle& cycle, std::span<const float> samples, std::uint32_t sampleRate,
               std::vector<Onset>& onsets);
 
     // An onset on the local clock, in whole milliseconds: the onsets of a
@@ -51,7 +43,7 @@ private:
     std::uint32_t FRate = 0;
     std::uint32_t FBaseFrame = 0; // the frame of the detector's sample 0
     std::uint32_t FNextFrame = 0;
-    std::deque<AudioCycle> FCycles;
+    std::deque<JackCycle> FCycles;
     std::vector<std::int64_t> FFound;
     FrameLine FLine;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "audio/JackAudioInput.h"
 
+#include "jack/JackPortNames.h"
 #include "sources/PortNameMatch.h"
 
 #include <algorithm>
@@ -14,19 +15,6 @@ namespace {
 
 // Enough for the samples' ring at the shortest period JACK runs (16 frames).
 constexpr std::size_t kWaitingCycles = JackAudioInput::kWaitingSamples / 16;
-
-// A list libjack made, freed as libjack wants.
-std::vector<std::string> TakeNames(const char** names) {
-    std::vector<std::string> list;
-    if (names == nullptr) {
-        return list;
-    }
-    for (const char** name = names; *name != nullptr; ++name) {
-        list.emplace_back(*name);
-    }
-    jack_free(static_cast<void*>(names));
-    return list;
-}
 
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
     return std::ranges::find(names, name) != names.end();
@@ -83,7 +71,7 @@ std::string AudioInputText(JackSessionState state, const std::vector<std::string
 
 JackAudioInput::JackAudioInput(std::string name)
     : FName(std::move(name)), FSamples(MakeRing(kWaitingSamples * sizeof(float))),
-      FCycles(MakeRing(kWaitingCycles * sizeof(Cycle))) {}
+      FCycles(MakeRing(kWaitingCycles * sizeof(Cycle))), FInputs(&AudioInputText) {}
 
 bool JackAudioInput::Attach(jack_client_t* client) {
     jack_port_t* port =
@@ -104,21 +92,20 @@ void JackAudioInput::Process(std::uint32_t frames) {
     if (client == nullptr || port == nullptr || frames == 0) {
         return;
     }
-    JackCycle timing{.frames = frames};
-    float periodUsecs = 0;
+    // The cycle's times as the cycle clock smooths them, for the reader.
     Cycle cycle{.frames = frames};
-    if (jack_get_cycle_times(client, &timing.firstFrame, &timing.startUsecs, &timing.nextUsecs,
+    float periodUsecs = 0;
+    if (jack_get_cycle_times(client, &cycle.firstFrame, &cycle.startUsecs, &cycle.nextUsecs,
                              &periodUsecs) == 0) {
-        timing.periodUsecs = periodUsecs;
-        FCycleClock.Observe(timing);
-        cycle.firstFrame = timing.firstFrame;
-        cycle.startUsecs = FCycleClock.FrameUsecs(timing.firstFrame);
-        cycle.endUsecs = FCycleClock.FrameUsecs(timing.firstFrame + frames);
+        cycle.periodUsecs = periodUsecs;
+        FCycleClock.Observe(cycle);
+        cycle.startUsecs = FCycleClock.FrameUsecs(cycle.firstFrame);
+        cycle.nextUsecs = FCycleClock.FrameUsecs(cycle.firstFrame + frames);
     } else {
         // Servers without cycle times still map a frame on their own.
         cycle.firstFrame = jack_last_frame_time(client);
         cycle.startUsecs = jack_frames_to_time(client, cycle.firstFrame);
-        cycle.endUsecs = jack_frames_to_time(client, cycle.firstFrame + frames);
+        cycle.nextUsecs = jack_frames_to_time(client, cycle.firstFrame + frames);
     }
     const std::size_t bytes = std::size_t{frames} * sizeof(float);
     // A cycle goes whole or not at all; the reader sees the gap in frames.
@@ -152,12 +139,12 @@ void JackAudioInput::PortsChanged(jack_client_t* client) {
     }
     const char* const ours = jack_port_name(port);
     std::vector<std::string> outputs =
-        TakeNames(jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput));
+        TakePortNames(jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput));
     // Not our own outputs: none is sound to tap from.
     const std::string ownPrefix = std::string(jack_get_client_name(client)) + ":";
     std::erase_if(
         outputs, [&ownPrefix](const std::string& output) { return output.starts_with(ownPrefix); });
-    const std::vector<std::string> physical = TakeNames(jack_get_ports(
+    const std::vector<std::string> physical = TakePortNames(jack_get_ports(
         client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput | JackPortIsPhysical));
     for (const std::string& output :
          CapturePortsToConnect(FName, outputs, physical, FSeenOutputs)) {
@@ -168,56 +155,33 @@ void JackAudioInput::PortsChanged(jack_client_t* client) {
     // With no name, only the first physical port counts as seen: one that
     // comes later is not connected on top of it.
     FSeenOutputs = FName.empty() ? physical : outputs;
-    Publish(TakeNames(jack_port_get_all_connections(client, port)), std::nullopt);
+    FInputs.Publish(TakePortNames(jack_port_get_all_connections(client, port)), std::nullopt);
 }
 
 void JackAudioInput::Detach() {
     FPort = nullptr;
     FClient = nullptr;
-    Publish({}, std::nullopt);
+    FInputs.Publish({}, std::nullopt);
 }
 
 void JackAudioInput::StateChanged(JackSessionState state) {
-    Publish(Inputs(), state);
-}
-
-void JackAudioInput::Publish(std::vector<std::string> inputs,
-                             std::optional<JackSessionState> state) {
-    {
-        const std::scoped_lock lock(FMutex);
-        const std::string before = AudioInputText(FState, FInputs);
-        FInputs = std::move(inputs);
-        if (state) {
-            FState = *state;
-        }
-        if (AudioInputText(FState, FInputs) == before) {
-            return;
-        }
-    }
-    const std::scoped_lock lock(FHandlerMutex);
-    if (FChangeHandler) {
-        FChangeHandler();
-    }
+    FInputs.Publish(FInputs.Inputs(), state);
 }
 
 std::string JackAudioInput::InputsText() const {
-    const std::scoped_lock lock(FMutex);
-    return AudioInputText(FState, FInputs);
+    return FInputs.Text();
 }
 
 std::vector<std::string> JackAudioInput::Inputs() const {
-    const std::scoped_lock lock(FMutex);
-    return FInputs;
+    return FInputs.Inputs();
 }
 
 JackSessionState JackAudioInput::State() const {
-    const std::scoped_lock lock(FMutex);
-    return FState;
+    return FInputs.State();
 }
 
 void JackAudioInput::SetChangeHandler(std::function<void()> handler) {
-    const std::scoped_lock lock(FHandlerMutex);
-    FChangeHandler = std::move(handler);
+    FInputs.SetChangeHandler(std::move(handler));
 }
 
 } // namespace pulmetra

@@ -3,6 +3,7 @@
 
 #include "audio/AudioTimeline.h"
 #include "jack/FrameTimeMap.h"
+#include "jack/JackInputsState.h"
 #include "jack/JackSession.h"
 
 #include <atomic>
@@ -11,8 +12,6 @@
 #include <jack/ringbuffer.h>
 #include <jack/types.h>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +40,7 @@ public:
     // Samples that wait unread beyond this are dropped, by whole cycles.
     static constexpr std::size_t kWaitingSamples = 1 << 18; // 5 s at 48 kHz
 
-    using Cycle = AudioCycle;
+    using Cycle = JackCycle;
 
     explicit JackAudioInput(std::string name);
 
@@ -68,8 +67,6 @@ public:
     void SetChangeHandler(std::function<void()> handler);
 
 private:
-    void Publish(std::vector<std::string> inputs, std::optional<JackSessionState> state);
-
     const std::string FName;
     std::vector<std::string> FSeenOutputs; // the session's thread only
 
@@ -83,12 +80,7 @@ private:
     Ring FSamples;
     Ring FCycles;
 
-    mutable std::mutex FMutex;
-    std::vector<std::string> FInputs;
-    JackSessionState FState = JackSessionState::Waiting;
-
-    std::mutex FHandlerMutex;
-    std::function<void()> FChangeHandler;
+    JackInputsState FInputs;
 };
 
 } // namespace pulmetra

@@ -2,6 +2,7 @@
 #include "midi/JackMidiInput.h"
 
 #include "jack/FrameTimeMap.h"
+#include "jack/JackPortNames.h"
 #include "midi/MidiInputsText.h"
 
 #include <algorithm>
@@ -22,19 +23,6 @@ namespace {
 // inputs named are ours to listen on, and the port is not offered.
 std::string PortName(const MidiSelection& selection) {
     return selection.mode == MidiSelection::Mode::All ? std::string(kOwnPortName) : "in";
-}
-
-// A list libjack made, freed as libjack wants.
-std::vector<std::string> TakeNames(const char** names) {
-    std::vector<std::string> list;
-    if (names == nullptr) {
-        return list;
-    }
-    for (const char** name = names; *name != nullptr; ++name) {
-        list.emplace_back(*name);
-    }
-    jack_free(static_cast<void*>(names));
-    return list;
 }
 
 std::string TextOf(JackSessionState state, const std::vector<std::string>& inputs) {
@@ -59,7 +47,8 @@ std::uint64_t NowNs() {
 
 JackMidiInput::JackMidiInput(MidiSelection selection)
     : FSelection(std::move(selection)),
-      FTaps(jack_ringbuffer_create(kWaitingTaps * sizeof(Tap)), &jack_ringbuffer_free) {
+      FTaps(jack_ringbuffer_create(kWaitingTaps * sizeof(Tap)), &jack_ringbuffer_free),
+      FInputs(&TextOf) {
     if (FTaps == nullptr) {
         throw std::bad_alloc();
     }
@@ -90,7 +79,7 @@ void JackMidiInput::PortsChanged(jack_client_t* client) {
     // Each output once, when it first appears: one that the user
     // disconnected stays so until it goes and comes again.
     std::vector<std::string> present =
-        TakeNames(jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput));
+        TakePortNames(jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput));
     for (const std::string& output : present) {
         if (std::find(FSeenOutputs.begin(), FSeenOutputs.end(), output) == FSeenOutputs.end() &&
             PortSelected(output, FSelection) && jack_port_connected_to(port, output.c_str()) == 0) {
@@ -98,42 +87,21 @@ void JackMidiInput::PortsChanged(jack_client_t* client) {
         }
     }
     FSeenOutputs = std::move(present);
-    std::vector<std::string> inputs = TakeNames(jack_port_get_all_connections(client, port));
+    std::vector<std::string> inputs = TakePortNames(jack_port_get_all_connections(client, port));
     if (FSelection.mode == MidiSelection::Mode::All) {
         inputs.emplace_back(kOwnPortName);
     }
-    Publish(std::move(inputs), std::nullopt);
+    FInputs.Publish(std::move(inputs), std::nullopt);
 }
 
 void JackMidiInput::Detach() {
     FPort = nullptr;
     FClient = nullptr;
-    Publish({}, std::nullopt);
+    FInputs.Publish({}, std::nullopt);
 }
 
 void JackMidiInput::StateChanged(JackSessionState state) {
-    std::vector<std::string> inputs = Inputs();
-    Publish(std::move(inputs), state);
-}
-
-void JackMidiInput::Publish(std::vector<std::string> inputs,
-                            std::optional<JackSessionState> state) {
-    {
-        // Told only when what the user reads changes.
-        const std::scoped_lock lock(FMutex);
-        const std::string before = TextOf(FState, FInputs);
-        FInputs = std::move(inputs);
-        if (state) {
-            FState = *state;
-        }
-        if (TextOf(FState, FInputs) == before) {
-            return;
-        }
-    }
-    const std::scoped_lock lock(FHandlerMutex);
-    if (FChangeHandler) {
-        FChangeHandler();
-    }
+    FInputs.Publish(FInputs.Inputs(), state);
 }
 
 void JackMidiInput::Process(std::uint32_t frames) {
@@ -190,23 +158,19 @@ void JackMidiInput::ReadTaps(std::vector<Tap>& taps) {
 }
 
 std::string JackMidiInput::InputsText() const {
-    const std::scoped_lock lock(FMutex);
-    return TextOf(FState, FInputs);
+    return FInputs.Text();
 }
 
 std::vector<std::string> JackMidiInput::Inputs() const {
-    const std::scoped_lock lock(FMutex);
-    return FInputs;
+    return FInputs.Inputs();
 }
 
 JackSessionState JackMidiInput::State() const {
-    const std::scoped_lock lock(FMutex);
-    return FState;
+    return FInputs.State();
 }
 
 void JackMidiInput::SetChangeHandler(std::function<void()> handler) {
-    const std::scoped_lock lock(FHandlerMutex);
-    FChangeHandler = std::move(handler);
+    FInputs.SetChangeHandler(std::move(handler));
 }
 
 CallbackCost JackMidiInput::Cost() const {

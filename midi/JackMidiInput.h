@@ -2,6 +2,7 @@
 #pragma once
 
 #include "jack/FrameTimeMap.h"
+#include "jack/JackInputsState.h"
 #include "jack/JackSession.h"
 #include "midi/MidiSelection.h"
 #include "midi/MidiTapFilter.h"
@@ -77,8 +78,6 @@ public:
     CallbackCost Cost() const;
 
 private:
-    void Publish(std::vector<std::string> inputs, std::optional<JackSessionState> state);
-
     const MidiSelection FSelection;
     // The session's thread only: the MIDI outputs there were at the last look.
     std::vector<std::string> FSeenOutputs;
@@ -99,14 +98,7 @@ private:
     static constexpr std::size_t kCostBuckets = 2'048;
     std::array<std::atomic<std::uint32_t>, kCostBuckets> FCostHistogram{};
 
-    mutable std::mutex FMutex;
-    std::vector<std::string> FInputs;
-    JackSessionState FState = JackSessionState::Waiting;
-
-    // Held while the handler runs, so that once it is replaced the old one is
-    // done; apart from FMutex, so that the handler may ask for InputsText.
-    std::mutex FHandlerMutex;
-    std::function<void()> FChangeHandler;
+    JackInputsState FInputs;
 };
 
 } // namespace pulmetra

@@ -2,11 +2,10 @@
 #include "midi/JackMidiTapSource.h"
 
 #include "jack/FrameTimeMap.h"
+#include "jack/JackClockResync.h"
 #include "platform/LocalTimeMs.h"
 
-#include <array>
 #include <deque>
-#include <jack/jack.h>
 #include <utility>
 #include <vector>
 
@@ -16,18 +15,6 @@ namespace {
 
 // A tap stamped this far ahead is not waited for: the clocks have jumped.
 constexpr std::int64_t kLongestWaitUs = 1'000'000;
-
-// libjack's clock works only once a client has opened.
-void Resync(JackClockBridge& bridge) {
-    constexpr std::size_t kReadings = 3;
-    std::array<ClockReading, kReadings> readings{};
-    for (ClockReading& reading : readings) {
-        reading.localBeforeUs = LocalTimeUs();
-        reading.jackUs = jack_get_time();
-        reading.localAfterUs = LocalTimeUs();
-    }
-    bridge.Resync(readings);
-}
 
 } // namespace
 
@@ -72,7 +59,7 @@ void JackMidiTapSource::Read(const std::stop_token& stop) {
         FReadWake.wait_for(lock, stop, kReadInterval, [] { return false; });
         if (FInput->State() == JackSessionState::Joined &&
             std::chrono::steady_clock::now() >= nextResync) {
-            Resync(bridge);
+            ResyncWithJackClock(bridge);
             nextResync = std::chrono::steady_clock::now() + kResyncInterval;
         }
         if (!bridge.Synced()) {

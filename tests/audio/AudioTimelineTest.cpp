@@ -52,8 +52,10 @@ Played Play(const std::vector<float>& sound, std::uint32_t firstFrame,
             return static_cast<std::uint64_t>(1'000'000 + sample * 1'000'000 / kRate +
                                               wander[n % wander.size()]);
         };
-        const AudioCycle times{firstFrame + static_cast<std::uint32_t>(at), kPeriod,
-                               usecs(at, cycle), usecs(at + kPeriod, cycle + 1)};
+        const JackCycle times{.firstFrame = firstFrame + static_cast<std::uint32_t>(at),
+                              .startUsecs = usecs(at, cycle),
+                              .nextUsecs = usecs(at + kPeriod, cycle + 1),
+                              .frames = kPeriod};
         const std::size_t size = std::min<std::size_t>(kPeriod, sound.size() - at);
         std::vector<float> samples(sound.begin() + static_cast<std::ptrdiff_t>(at),
                                    sound.begin() + static_cast<std::ptrdiff_t>(at + size));
