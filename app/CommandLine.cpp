@@ -49,7 +49,14 @@ constexpr std::string_view kTerminalHelp =
     "Tap in this terminal instead of the window: t, T, Space or Enter ticks, q, Esc, Ctrl-C or "
     "Ctrl-D quits.";
 
-std::string Help(std::span<const TapSourceKind* const> sources) {
+// "--name <value>", or "--name[=<value>]" where the value may be left out.
+std::string OptionNames(std::string_view option, std::string_view valueName, bool valueOptional) {
+    const std::string value = "<" + std::string(valueName) + ">";
+    return "--" + std::string(option) + (valueOptional ? "[=" + value + "]" : " " + value);
+}
+
+std::string Help(std::span<const TapSourceKind* const> sources,
+                 std::span<const TempoOutputKind* const> outputs) {
     std::vector<OptionHelp> options = {
         {"-h, --help", "Displays help on commandline options."},
         {"-v, --version", "Displays version information."},
@@ -61,10 +68,12 @@ std::string Help(std::span<const TapSourceKind* const> sources) {
         {"--terminal", kTerminalHelp},
     };
     for (const TapSourceKind* kind : sources) {
-        const std::string value = "<" + std::string(kind->valueName) + ">";
-        options.push_back({"--" + std::string(kind->option) +
-                               (kind->valueOptional ? "[=" + value + "]" : " " + value),
-                           kind->help});
+        options.push_back(
+            {OptionNames(kind->option, kind->valueName, kind->valueOptional), kind->help});
+    }
+    for (const TempoOutputKind* kind : outputs) {
+        options.push_back(
+            {OptionNames(kind->option, kind->valueName, kind->valueOptional), kind->help});
     }
     return HelpText(kDescription, options);
 }
@@ -200,7 +209,8 @@ CommandLine Error(std::string message) {
 } // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string> arguments,
-                             std::span<const TapSourceKind* const> sources) {
+                             std::span<const TapSourceKind* const> sources,
+                             std::span<const TempoOutputKind* const> outputs) {
     CLI::App parser;
     parser.set_help_flag();
     parser.allow_extras();
@@ -240,6 +250,17 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
             optionalValues.push_back(name);
         }
     }
+    std::vector<std::string> outputValues(outputs.size());
+    std::vector<const CLI::Option*> outputOptions;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const std::string name = "--" + std::string(outputs[i]->option);
+        outputOptions.push_back(
+            parser.add_option(name, outputValues[i])->multi_option_policy(takeLast));
+        valueOptions.push_back(name);
+        if (outputs[i]->valueOptional) {
+            optionalValues.push_back(name);
+        }
+    }
 
     PreparedArguments prepared =
         Prepare(arguments, valueOptions, optionalValues, {"--help", "--version", "--terminal"});
@@ -262,7 +283,7 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
     CommandLine command;
     if (help) {
         command.mode = CommandLine::Mode::Help;
-        command.text = Help(sources);
+        command.text = Help(sources, outputs);
         return command;
     }
     if (version) {
@@ -298,6 +319,20 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
         } else {
             command.sourceValues.emplace_back();
         }
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (outputOptions[i]->count() == 0) {
+            command.outputValues.emplace_back();
+            continue;
+        }
+        if (replay->count() > 0 || onsets->count() > 0) {
+            return Error("--" + std::string(outputs[i]->option) +
+                         " applies only to the window and --terminal");
+        }
+        if (auto problem = outputs[i]->checkValue(outputValues[i])) {
+            return Error(std::move(*problem));
+        }
+        command.outputValues.emplace_back(outputValues[i]);
     }
     if (onsets->count() > 0) {
         command.mode = CommandLine::Mode::Onsets;

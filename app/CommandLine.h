@@ -2,6 +2,7 @@
 #pragma once
 
 #include "export/ReportFormat.h"
+#include "outputs/TempoOutputKind.h"
 #include "sources/TapSourceKind.h"
 
 #include <optional>
@@ -27,10 +28,13 @@ struct CommandLine {
     // Window, Terminal: each tap source's option value, in the order of the
     // kinds given; none where the option was not given.
     std::vector<std::optional<std::string>> sourceValues;
+    // Window, Terminal: each tempo output's option value, as the sources'.
+    std::vector<std::optional<std::string>> outputValues;
 };
 
 // Reads the arguments (without the program's name), each byte for byte.
 CommandLine ParseCommandLine(std::span<const std::string> arguments,
-                             std::span<const TapSourceKind* const> sources);
+                             std::span<const TapSourceKind* const> sources,
+                             std::span<const TempoOutputKind* const> outputs = {});
 
 } // namespace pulmetra

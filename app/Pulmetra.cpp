@@ -4,9 +4,12 @@
 // only when a window is to open.
 #include "app/CommandLine.h"
 #include "app/OpenTapSources.h"
+#include "app/OpenTempoOutputs.h"
 #include "app/TapSourceList.h"
+#include "app/TempoOutputList.h"
 #include "audio/OnsetsEntry.h"
 #include "capture/ExitStatus.h"
+#include "outputs/TempoOutputSet.h"
 #include "platform/EnvironmentLocale.h"
 #include "platform/LoadableModule.h"
 #include "platform/StandardStreams.h"
@@ -48,12 +51,13 @@ ExitStatus PrintOut(const std::string& text, const char* what) {
 
 #ifndef _WIN32
 // The window, where one can open; why not, otherwise.
-WindowRun TryWindow(int& argc, char* argv[], TapSourceSet& sources,
+WindowRun TryWindow(int& argc, char* argv[], TapSourceSet& sources, TempoOutputSet& outputs,
                     std::function<void(TapSourceSet&)> openLater) {
     WindowRun run;
     run.argc = &argc;
     run.argv = argv;
     run.sources = &sources;
+    run.outputs = &outputs;
     run.openLaterSources = std::move(openLater);
 #if PULMETRA_WITH_QT
     const LoadableModule module(kWindowModuleName);
@@ -76,11 +80,11 @@ void OpenNotGivenSources(const CommandLine& command, TapSourceSet& sources) {
 }
 
 // Without a display, a terminal stands in for the window where there is one.
-int RunWindowOrTerminal(int& argc, char* argv[], const CommandLine& command,
-                        TapSourceSet& sources) {
-    const WindowRun window = TryWindow(argc, argv, sources, [&command](TapSourceSet& later) {
-        OpenNotGivenSources(command, later);
-    });
+int RunWindowOrTerminal(int& argc, char* argv[], const CommandLine& command, TapSourceSet& sources,
+                        TempoOutputSet& outputs) {
+    const WindowRun window =
+        TryWindow(argc, argv, sources, outputs,
+                  [&command](TapSourceSet& later) { OpenNotGivenSources(command, later); });
     if (!window.noDisplay) {
         return window.status;
     }
@@ -88,7 +92,7 @@ int RunWindowOrTerminal(int& argc, char* argv[], const CommandLine& command,
         std::fprintf(stderr, "pulmetra: %s; tapping in this terminal instead\n",
                      window.noDisplay->c_str());
         OpenNotGivenSources(command, sources);
-        return RunTerminalFrontEnd(&sources);
+        return RunTerminalFrontEnd(&sources, &outputs);
     }
     std::fprintf(stderr, "pulmetra: %s\n", NoDisplayMessage(*window.noDisplay).c_str());
     return ExitCode(ExitStatus::BadUsage);
@@ -147,7 +151,7 @@ int Main(int argc, char* argv[]) {
         return ExitCode(ExitStatus::BadUsage);
     }
 #endif
-    const CommandLine command = ParseCommandLine(arguments, TapSourceKinds());
+    const CommandLine command = ParseCommandLine(arguments, TapSourceKinds(), TempoOutputKinds());
     switch (command.mode) {
     case CommandLine::Mode::Help:
         return ExitCode(PrintOut(command.text, "help"));
@@ -177,6 +181,12 @@ int Main(int argc, char* argv[]) {
     }
     return RunMainWindow();
 #else
+    // Outputs before sources: the sources' threads then never outlive them.
+    TempoOutputSet outputs;
+    if (const auto error = OpenTempoOutputs(TempoOutputKinds(), command.outputValues, outputs)) {
+        std::fprintf(stderr, "pulmetra: %s\n", error->c_str());
+        return ExitCode(ExitStatus::BadUsage);
+    }
     TapSourceSet sources;
     const SourcesAsked first =
         command.mode == CommandLine::Mode::Terminal ? SourcesAsked::All : SourcesAsked::Given;
@@ -185,9 +195,9 @@ int Main(int argc, char* argv[]) {
         return ExitCode(ExitStatus::BadUsage);
     }
     if (command.mode == CommandLine::Mode::Terminal) {
-        return RunTerminalFrontEnd(&sources);
+        return RunTerminalFrontEnd(&sources, &outputs);
     }
-    return RunWindowOrTerminal(argc, argv, command, sources);
+    return RunWindowOrTerminal(argc, argv, command, sources, outputs);
 #endif
 }
 

@@ -45,28 +45,6 @@ std::uint64_t CycleClock::FrameUsecs(std::uint32_t frame) const {
         std::llround(FStart + (FNext - FStart) * offset / FCycle.frames));
 }
 
-void JackClockBridge::Resync(std::span<const ClockReading> readings) {
-    std::int64_t tightest = std::numeric_limits<std::int64_t>::max();
-    for (const ClockReading& reading : readings) {
-        const std::int64_t spread = reading.localAfterUs - reading.localBeforeUs;
-        if (spread < 0 || spread >= tightest) {
-            continue;
-        }
-        tightest = spread;
-        // The JACK reading lies between the two local ones: take the middle.
-        FOffsetUs = reading.localBeforeUs + spread / 2 - static_cast<std::int64_t>(reading.jackUs);
-        FSynced = true;
-    }
-}
-
-std::int64_t JackClockBridge::LocalUs(std::uint64_t jackUs) const {
-    return static_cast<std::int64_t>(jackUs) + FOffsetUs;
-}
-
-std::int64_t JackClockBridge::LocalMs(std::uint64_t jackUs) const {
-    return FloorToMs(LocalUs(jackUs));
-}
-
 std::int64_t FrameLine::LocalUs(std::uint32_t frame, std::int64_t mappedUs,
                                 std::uint32_t sampleRate) {
     const bool gap = !FStart || mappedUs - FLastMappedUs > kGapUs || mappedUs < FLastMappedUs;

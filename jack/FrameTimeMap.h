@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "capture/ClockBridge.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -65,38 +67,8 @@ private:
     double FOmega = 0;
 };
 
-// Microseconds to whole milliseconds, rounded down (also before 1970), as
-// the local millisecond clock itself counts.
-constexpr std::int64_t FloorToMs(std::int64_t us) {
-    return us >= 0 ? us / 1000 : -((-us + 999) / 1000);
-}
-
-// One reading of both clocks: the local clock just before and just after
-// JACK's, in microseconds.
-struct ClockReading {
-    std::int64_t localBeforeUs = 0;
-    std::uint64_t jackUs = 0;
-    std::int64_t localAfterUs = 0;
-};
-
-// JACK microseconds to local milliseconds, from the tightest of a few
-// readings. Read again often: the local clock steps and slews, JACK's does
-// not.
-class JackClockBridge {
-public:
-    // Readings whose local pair is out of order (a step between them) are
-    // passed over; with none left, the bridge stays as it was.
-    void Resync(std::span<const ClockReading> readings);
-    bool Synced() const { return FSynced; }
-
-    std::int64_t LocalUs(std::uint64_t jackUs) const;
-    // Rounded down, as the local millisecond clock itself is.
-    std::int64_t LocalMs(std::uint64_t jackUs) const;
-
-private:
-    std::int64_t FOffsetUs = 0;
-    bool FSynced = false;
-};
+// JACK microseconds to local milliseconds and back.
+using JackClockBridge = ClockBridge;
 
 // The taps of a sample spaced by the frames between them, on the clock that
 // played them: however each cycle's time wanders, notes that are even in

@@ -16,7 +16,7 @@ inline void ResyncWithJackClock(JackClockBridge& bridge) {
     std::array<ClockReading, kReadings> readings{};
     for (ClockReading& reading : readings) {
         reading.localBeforeUs = LocalTimeUs();
-        reading.jackUs = jack_get_time();
+        reading.otherUs = jack_get_time();
         reading.localAfterUs = LocalTimeUs();
     }
     bridge.Resync(readings);

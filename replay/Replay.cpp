@@ -29,15 +29,18 @@ public:
 } // namespace
 
 Replay::Replay(CaptureDisplay& display, SampleObserver* observer, std::string decimalSeparator)
-    : FEngine(
-          display, [this] { return FNow; }, std::move(decimalSeparator)) {
-    FEngine.SetObserver(observer);
+    : FSession(
+          display, [this] { return FNow; }, std::move(decimalSeparator),
+          CaptureSession::Keep::None) {
+    if (observer != nullptr) {
+        FSession.AddObserver(*observer);
+    }
 }
 
 void Replay::Tap(std::int64_t timeStamp) {
     if (FMarked) {
         FNow = timeStamp;
-        FEngine.TickCommand(timeStamp);
+        FSession.TickCommand(timeStamp);
         return;
     }
     if (!FStarted) {
@@ -47,12 +50,12 @@ void Replay::Tap(std::int64_t timeStamp) {
     }
     const std::int64_t offset = timeStamp - FStart;
     PollBefore(offset);
-    if (!FEngine.Capturing()) {
+    if (!FSession.Capture().Capturing()) {
         // Polls while idle do nothing: skip them, however long the pause.
         FNextPoll = std::max(FNextPoll, FirstPollFrom(offset));
     }
     FNow = timeStamp;
-    FEngine.TickCommand(timeStamp);
+    FSession.TickCommand(timeStamp);
 }
 
 void Replay::MarkSample() {
@@ -70,16 +73,16 @@ void Replay::Finish() {
 }
 
 void Replay::EndSample() {
-    if (!FEngine.Capturing()) {
+    if (!FSession.Capture().Capturing()) {
         return;
     }
     // The parser leaves this much room above every time stamp.
-    FNow = FEngine.LastTick()->FTime + TapCapture::kMaxGapMs + 1;
-    FEngine.TimerPoll();
+    FNow = FSession.Capture().LastTick()->FTime + TapCapture::kMaxGapMs + 1;
+    FSession.TimerPoll();
 }
 
 void Replay::PollBefore(std::int64_t offset) {
-    while (FEngine.Capturing() && FNextPoll < offset) {
+    while (FSession.Capture().Capturing() && FNextPoll < offset) {
         // The polls before the first one that can end the sample only show
         // the elapsed time, which no one sees here: skip them.
         const std::int64_t ending = FirstEndingPoll();
@@ -89,7 +92,7 @@ void Replay::PollBefore(std::int64_t offset) {
         }
         FNextPoll = std::max(FNextPoll, ending);
         FNow = FStart + FNextPoll;
-        FEngine.TimerPoll();
+        FSession.TimerPoll();
         FNextPoll += kPollInterval;
     }
 }
@@ -97,8 +100,8 @@ void Replay::PollBefore(std::int64_t offset) {
 // The first poll that finds the gap since the last tick, or the span since
 // the first, over its limit.
 std::int64_t Replay::FirstEndingPoll() const {
-    const std::int64_t first = FEngine.FirstTick()->FTime - FStart;
-    const std::int64_t last = FEngine.LastTick()->FTime - FStart;
+    const std::int64_t first = FSession.Capture().FirstTick()->FTime - FStart;
+    const std::int64_t last = FSession.Capture().LastTick()->FTime - FStart;
     const std::int64_t afterGap = last + TapCapture::kMaxGapMs + 1;
     // Compared as spans, so that a sample near the end of the range cannot
     // overflow a limit it is nowhere near.

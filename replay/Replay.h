@@ -4,6 +4,7 @@
 #include "capture/CaptureDisplay.h"
 #include "capture/SampleObserver.h"
 #include "capture/TapCapture.h"
+#include "session/CaptureSession.h"
 
 #include <cstdint>
 #include <span>
@@ -32,6 +33,9 @@ public:
     // The polls after the last tap, until its sample has ended.
     void Finish();
 
+    // Where outputs connect, as to a front end's.
+    CaptureSession& Session() { return FSession; }
+
 private:
     // Ends the sample in progress now, whatever its gap: a poll after the
     // gap limit.
@@ -46,7 +50,7 @@ private:
     std::int64_t FNextPoll = 0;
     bool FStarted = false;
     bool FMarked = false;
-    TapCapture FEngine;
+    CaptureSession FSession;
 };
 
 // What a replay input holds: a time stamp or a sample mark.

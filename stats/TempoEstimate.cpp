@@ -80,6 +80,14 @@ std::optional<TempoEstimate> TempoFit::Estimate() const {
     return TempoEstimate{bpm, halfWidth};
 }
 
+std::optional<FittedGrid> TempoFit::Grid() const {
+    if (FCount < 2 || FR22 == 0.0 || FR11 == 0.0) {
+        return std::nullopt;
+    }
+    const double slope = FRotatedTime2 / FR22;
+    return FittedGrid{(FRotatedTime1 - FR12 * slope) / FR11, slope};
+}
+
 std::optional<TempoEstimate> EstimateTempo(std::span<const std::int64_t> times) {
     TempoFit fit;
     for (const std::int64_t time : times) {

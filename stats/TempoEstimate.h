@@ -15,6 +15,12 @@ struct TempoEstimate {
     double halfWidthBpm = 0.0;
 };
 
+// An even grid of beats fitted to ticks, from the first tick's time.
+struct FittedGrid {
+    double startMs = 0.0;
+    double stepMs = 0.0;
+};
+
 // The least-squares fit of one sample's ticks, updated in constant time per
 // tick so that a long sample costs no more per tap than a short one.
 class TempoFit {
@@ -31,6 +37,10 @@ public:
     // None with fewer than kFewestTicks ticks, and when the slope is not
     // positive (ticks within one ms, or a clock set back): no tempo follows.
     std::optional<TempoEstimate> Estimate() const;
+    // The fitted line itself, from two ticks on: tick i is expected at
+    // FirstTime() + startMs + i × stepMs. None with fewer ticks.
+    std::optional<FittedGrid> Grid() const;
+    std::int64_t FirstTime() const { return FFirstTime; }
 
 private:
     std::int64_t FFirstTime = 0;

@@ -37,6 +37,10 @@ KeyCommand KeyDecoder::Plain(unsigned char byte) {
         return KeyCommand::Quit;
     case kCtrlZ:
         return KeyCommand::Suspend;
+    case 'h':
+        return KeyCommand::HalfTempo;
+    case 'd':
+        return KeyCommand::DoubleTempo;
     default:
         return KeyCommand::None;
     }

@@ -10,6 +10,8 @@ enum class KeyCommand {
     Tick,
     Quit,
     Suspend,
+    HalfTempo,   // the tempo sent on, halved or back as tapped
+    DoubleTempo, // doubled or back as tapped
 };
 
 // Turns the bytes a terminal sends into commands. An Esc key press and the

@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -73,8 +74,7 @@ QString FromUtf8(std::string_view text) {
 TMainForm::TMainForm(Clock clock, std::string decimalSeparator, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      FClock(std::move(clock)), FDecimalSeparator(std::move(decimalSeparator)),
-      FHistory(FromUtf8(FDecimalSeparator).toStdString()) {
+      FClock(std::move(clock)), FDecimalSeparator(std::move(decimalSeparator)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Pulmetra"));
     setFont(FormFont(kFormFontPixels));
@@ -83,6 +83,9 @@ TMainForm::TMainForm(Clock clock, std::string decimalSeparator, QWidget* parent)
     setFixedSize(kClientWidth, kClientHeight);
 
     FPressTimes = new TPressTimes(FClock, this);
+    // The session first: the components follow its samples. It shows nothing
+    // until the first tick or poll.
+    FormCreate();
     CreateComponents();
     // On the window itself, so that it sees every key before the widgets and
     // the shortcuts do.
@@ -92,7 +95,6 @@ TMainForm::TMainForm(Clock clock, std::string decimalSeparator, QWidget* parent)
     windowHandle()->installEventFilter(FPressTimes);
     move(kPosition);
     KeepOnScreen(kPosition);
-    FormCreate();
 }
 
 TMainForm::~TMainForm() {
@@ -138,17 +140,18 @@ void TMainForm::CreateComponents() {
     // Nothing is ever undone in it: keep no second copy of every report.
     mmStat->document()->setUndoRedoEnabled(false);
     // Its context menu and Ctrl+S save the reports to a file.
-    auto* const saver = new TReportSaver(mmStat, FHistory);
+    auto* const saver = new TReportSaver(mmStat, FSession->History());
 #if PULMETRA_WITH_CHART
     // And Show Chart opens a window of its own on a sample.
-    FChartLink = new TChartLink(mmStat, FHistory.Taps(), ChartTexts{FDecimalSeparator});
-    saver->ExtendMenu([link = FChartLink](QMenu& menu, const QPoint& position) {
-        link->AddToMenu(menu, position);
-    });
-    FObservers.Add(FChartLink);
-#else
-    static_cast<void>(saver);
+    FChartLink = new TChartLink(mmStat, Taps(), ChartTexts{FDecimalSeparator});
+    FSession->AddObserver(*FChartLink);
 #endif
+    saver->ExtendMenu([this](QMenu& menu, const QPoint& position) {
+        if (FChartLink != nullptr) {
+            FChartLink->AddToMenu(menu, position);
+        }
+        AddTempoItems(menu);
+    });
 
     // Tab order: btnTick 0, mmStat 1; the labels take no focus.
     setTabOrder(btnTick, mmStat);
@@ -164,29 +167,51 @@ void TMainForm::CreateComponents() {
     tmTimer->start();
 }
 
+void TMainForm::AddTempoItems(QMenu& menu) {
+    if (!FSession->HasOutputs()) {
+        return;
+    }
+    menu.addSeparator();
+    const bool any = Taps().SampleCount() > 0;
+    QAction* const again = menu.addAction(tr("Send &Tempo Again"));
+    again->setObjectName(QStringLiteral("actSendTempoAgain"));
+    again->setEnabled(any);
+    connect(again, &QAction::triggered, this, [this] { FSession->SendAgain(); });
+    const auto addFactor = [&](const QString& text, const char* name, TempoFactor factor) {
+        QAction* const action = menu.addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setCheckable(true);
+        action->setChecked(FSession->Factor() == factor);
+        connect(action, &QAction::triggered, this,
+                [this, factor] { FSession->ToggleFactor(factor); });
+    };
+    // Checked, they go on for the samples to come; chosen again, they end.
+    addFactor(tr("Send &Half Tempo"), "actSendHalfTempo", TempoFactor::Half);
+    addFactor(tr("Send &Double Tempo"), "actSendDoubleTempo", TempoFactor::Double);
+}
+
 void TMainForm::FormCreate() {
     CaptureDisplay& display = *this;
-    FCapture = std::make_unique<TapCapture>(display, FClock, FDecimalSeparator);
-    FCapture->SetObserver(&FObservers);
+    FSession = std::make_unique<CaptureSession>(display, FClock, FDecimalSeparator);
 }
 
 void TMainForm::FormDestroy() {
     // Drops a sample still being captured without a report.
-    FCapture.reset();
+    FSession.reset();
 }
 
 void TMainForm::btnTickClick() {
     // A key or a pointer press carries its own time; a click from code has
     // none and is stamped with the clock.
-    FCapture->TickCommand(btnTick->ClickPressTime());
+    FSession->TickCommand(btnTick->ClickPressTime());
 }
 
 void TMainForm::TickAt(std::int64_t pressTime) {
-    FCapture->TickCommand(pressTime);
+    FSession->TickCommand(pressTime);
 }
 
 void TMainForm::tmTimerTimer() {
-    FCapture->TimerPoll();
+    FSession->TimerPoll();
 }
 
 void TMainForm::LearnEventClock(std::uint64_t eventTime, std::int64_t seenAt) {

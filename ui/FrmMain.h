@@ -2,9 +2,8 @@
 #pragma once
 
 #include "capture/CaptureDisplay.h"
-#include "capture/SampleObserverList.h"
 #include "capture/TapCapture.h"
-#include "export/SampleHistory.h"
+#include "session/CaptureSession.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -14,6 +13,7 @@
 
 class QCloseEvent;
 class QLabel;
+class QMenu;
 class QMoveEvent;
 class QPlainTextEdit;
 class QTimer;
@@ -43,10 +43,13 @@ public:
     TMainForm& operator=(const TMainForm&) = delete;
 
     // The engine, for looking at only.
-    const TapCapture& Capture() const { return *FCapture; }
+    const TapCapture& Capture() const { return FSession->Capture(); }
+    // The session the window runs, where the tap sources and the tempo
+    // outputs connect.
+    CaptureSession& Session() { return *FSession; }
     // Every finished sample's taps; sample i's report starts at line
     // Taps().FirstReportLine(i) of mmStat.
-    const TapArchive& Taps() const { return FHistory.Taps(); }
+    const TapArchive& Taps() const { return FSession->History().Taps(); }
     // Show Chart and the chart window; null in a build without charts.
     TChartLink* ChartLink() const { return FChartLink; }
 
@@ -83,6 +86,8 @@ protected:
 
 private:
     void CreateComponents();
+    // Send Tempo Again, halved or doubled, where the tempo goes on.
+    void AddTempoItems(QMenu& menu);
     // Moves the window as little as needed for all of it, frame included
     // where known, to be within the available area of the screen at `wanted`.
     void KeepOnScreen(const QPoint& wanted);
@@ -98,12 +103,9 @@ private:
     const Clock FClock;
     const std::string FDecimalSeparator;
     TPressTimes* FPressTimes = nullptr;
-    // Every finished sample, for saving; the engine's observer.
-    TSampleHistory FHistory;
     TChartLink* FChartLink = nullptr;
-    // The engine's observers: the history, and the chart where there is one.
-    SampleObserverList FObservers{&FHistory};
-    std::unique_ptr<TapCapture> FCapture;
+    // The engine and every finished sample, for saving and the charts.
+    std::unique_ptr<CaptureSession> FSession;
     int FReportLines = 0;
     // Whether the window has been placed with its frame known.
     bool FPlacedWithFrame = false;

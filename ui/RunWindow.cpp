@@ -32,7 +32,7 @@ DisplayCheckResult CheckSystemDisplay() {
 }
 
 int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display, TapSourceSet* sources,
-              const std::function<void(TapSourceSet&)>& openLater) {
+              TempoOutputSet* outputs, const std::function<void(TapSourceSet&)>& openLater) {
     if (!display.platform.empty()) {
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(display.platform));
     }
@@ -69,10 +69,10 @@ int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display, TapSou
     std::optional<TTapSourceLink> sourceLink;
     // Joined first on the way out; the link it asks for is then not made.
     std::jthread sourceOpener;
-    if (sources != nullptr) {
+    if (sources != nullptr || outputs != nullptr) {
         RunAfterFirstPaint(*MainForm.windowHandle(), [&] {
-            if (!openLater) {
-                sourceLink.emplace(*sources, MainForm);
+            if (!openLater || sources == nullptr) {
+                sourceLink.emplace(sources, outputs, MainForm);
                 return;
             }
             // Opening may wait a moment for a MIDI server: off the event
@@ -81,7 +81,7 @@ int RunWindow(int& argc, char* argv[], const DisplayCheckResult& display, TapSou
             sourceOpener = std::jthread([&] {
                 openLater(*sources);
                 QMetaObject::invokeMethod(
-                    &MainForm, [&] { sourceLink.emplace(*sources, MainForm); },
+                    &MainForm, [&] { sourceLink.emplace(sources, outputs, MainForm); },
                     Qt::QueuedConnection);
             });
         });

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/TapSourceLink.h"
 
-#include "sources/TapSourceSet.h"
 #include "ui/FrmMain.h"
 #include "ui/TickButton.h"
 
@@ -12,20 +11,17 @@ namespace pulmetra {
 
 namespace {
 
-void ShowInputs(const TapSourceSet& sources, TMainForm& form) {
-    form.btnTick->setToolTip(QString::fromStdString(sources.InputsText()));
+void ShowInputs(TMainForm& form) {
+    form.btnTick->setToolTip(QString::fromStdString(form.Session().InputsText()));
 }
 
 } // namespace
 
-TTapSourceLink::TTapSourceLink(TapSourceSet& sources, TMainForm& form)
-    : FSources(sources), FForm(form) {
-    ShowInputs(FSources, FForm);
-    FSources.Start(*this);
-}
-
-TTapSourceLink::~TTapSourceLink() {
-    FSources.Stop();
+TTapSourceLink::TTapSourceLink(TapSourceSet* sources, TempoOutputSet* outputs, TMainForm& form)
+    : FForm(form) {
+    TapSink& carrier = *this;
+    FConnection.emplace(form.Session(), sources, outputs, carrier);
+    ShowInputs(FForm);
 }
 
 void TTapSourceLink::Tap(std::int64_t pressTime) {
@@ -34,12 +30,11 @@ void TTapSourceLink::Tap(std::int64_t pressTime) {
         form, [form, pressTime] { form->TickAt(pressTime); }, Qt::QueuedConnection);
 }
 
-// The sources outlive the window; the call goes with the window.
+// The call goes with the window.
 void TTapSourceLink::InputsChanged() {
-    const TapSourceSet* const sources = &FSources;
     TMainForm* const form = &FForm;
     QMetaObject::invokeMethod(
-        form, [sources, form] { ShowInputs(*sources, *form); }, Qt::QueuedConnection);
+        form, [form] { ShowInputs(*form); }, Qt::QueuedConnection);
 }
 
 } // namespace pulmetra

@@ -11,6 +11,6 @@ extern "C" __attribute__((visibility("default"))) void PulmetraRunWindow(pulmetr
         run->noDisplay = display.problem;
         return;
     }
-    run->status =
-        pulmetra::RunWindow(*run->argc, run->argv, display, run->sources, run->openLaterSources);
+    run->status = pulmetra::RunWindow(*run->argc, run->argv, display, run->sources, run->outputs,
+                                      run->openLaterSources);
 }

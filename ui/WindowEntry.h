@@ -8,6 +8,7 @@
 namespace pulmetra {
 
 class TapSourceSet;
+class TempoOutputSet;
 
 // What the program hands the window module, which it loads only when a
 // window is to open, and what it gets back. Plain C++: the program includes
@@ -15,7 +16,8 @@ class TapSourceSet;
 struct WindowRun {
     int* argc = nullptr;
     char** argv = nullptr;
-    TapSourceSet* sources = nullptr; // taps from these too; null for none
+    TapSourceSet* sources = nullptr;   // taps from these too; null for none
+    TempoOutputSet* outputs = nullptr; // each sample's tempo to these; null for none
     // Adds the sources that can wait to `sources`, once the window shows.
     std::function<void(TapSourceSet&)> openLaterSources;
     // Out: the message loop's exit status, once the window has closed ...

@@ -107,7 +107,7 @@ std::wstring DefaultFolder() {
 
 TMainForm::TMainForm(Clock clock, std::string decimalSeparator, MessageTimes times)
     : FClock(std::move(clock)), FDecimalSeparator(std::move(decimalSeparator)),
-      FTimes(std::move(times)), FHistory(FDecimalSeparator) {}
+      FTimes(std::move(times)) {}
 
 TMainForm::~TMainForm() {
     if (FHandle != nullptr) {
@@ -284,7 +284,7 @@ bool TMainForm::PreTranslate(const MSG& message) {
         case KeyCommand::Tick:
             // Stamped with the time the message carries: when the key went
             // down, however late it is handled.
-            FCapture->TickCommand(
+            FSession->TickCommand(
                 FTimes.PressTime(static_cast<std::uint32_t>(GetMessageTime()), FClock()));
             break;
         case KeyCommand::Swallow:
@@ -472,7 +472,8 @@ void TMainForm::SaveReportsAs() {
     const ReportFormat format = FormatOfFilterIndex(dialog.nFilterIndex);
     FLastFormat = format;
     const std::wstring path = WithReportExtension(name.data(), format);
-    if (const std::error_code error = ReplaceFile(Utf8FromWide(path), FHistory.Written(format))) {
+    if (const std::error_code error =
+            ReplaceFile(Utf8FromWide(path), FSession->History().Written(format))) {
         const std::wstring message = L"The reports could not be saved to \"" + path + L"\": " +
                                      WideFromUtf8(error.message());
         MessageBoxW(FHandle, message.c_str(), kCaption, MB_OK | MB_ICONWARNING);
@@ -484,24 +485,23 @@ void TMainForm::SaveReportsAs() {
 
 void TMainForm::FormCreate() {
     CaptureDisplay& display = *this;
-    FCapture = std::make_unique<TapCapture>(display, FClock, FDecimalSeparator);
-    FCapture->SetObserver(&FHistory);
+    FSession = std::make_unique<CaptureSession>(display, FClock, FDecimalSeparator);
 }
 
 void TMainForm::FormDestroy() {
     // Drops a sample still being captured without a report.
-    FCapture.reset();
+    FSession.reset();
 }
 
 void TMainForm::btnTickClick() {
     // A click by mouse counts at its press; one from elsewhere (an
     // accessibility tool) has no press and is stamped with the clock.
-    FCapture->TickCommand(FMousePress);
+    FSession->TickCommand(FMousePress);
     FMousePress.reset();
 }
 
 void TMainForm::tmTimerTimer() {
-    FCapture->TimerPoll();
+    FSession->TimerPoll();
 }
 
 void TMainForm::SetTimerText(std::string_view text) {

@@ -4,7 +4,7 @@
 #include "capture/CaptureDisplay.h"
 #include "capture/TapCapture.h"
 #include "export/ReportFormat.h"
-#include "export/SampleHistory.h"
+#include "session/CaptureSession.h"
 #include "win32/FormLayout.h"
 #include "win32/MessageTimes.h"
 
@@ -104,9 +104,8 @@ private:
     const Clock FClock;
     const std::string FDecimalSeparator;
     MessageTimes FTimes;
-    // Every finished sample, for saving; the engine's observer.
-    TSampleHistory FHistory;
-    std::unique_ptr<TapCapture> FCapture;
+    // The engine, and every finished sample for saving.
+    std::unique_ptr<CaptureSession> FSession;
 
     HWND FHandle = nullptr;
     HWND btnTick = nullptr;

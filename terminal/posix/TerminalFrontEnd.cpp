@@ -2,6 +2,7 @@
 #include "terminal/posix/TerminalFrontEnd.h"
 
 #include "capture/ExitStatus.h"
+#include "outputs/TempoOutputSet.h"
 #include "platform/EnvironmentLocale.h"
 #include "platform/StandardStreams.h"
 #include "sources/TapSourceSet.h"
@@ -25,8 +26,8 @@ namespace pulmetra {
 
 namespace {
 
-// The sources' taps go through the loop's pipe to its thread. What they
-// listen on is named once, at the start.
+// The sources' taps go through the loop's pipe to its thread, and so does
+// word of what the sources and outputs show.
 class PipeTapSink final : public TapSink {
 public:
     explicit PipeTapSink(const TapPipe& pipe) : FPipe(pipe) {}
@@ -38,7 +39,8 @@ private:
     const TapPipe& FPipe;
 };
 
-LoopEnd RunOnTerminal(Clock clock, PollSource& polls, TapSourceSet* sources = nullptr) {
+LoopEnd RunOnTerminal(Clock clock, PollSource& polls, TapSourceSet* sources,
+                      TempoOutputSet* outputs) {
     // Caught before the modes change, so that no signal can end the process
     // with the terminal left in them.
     SignalPipe signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
@@ -49,15 +51,15 @@ LoopEnd RunOnTerminal(Clock clock, PollSource& polls, TapSourceSet* sources = nu
                             EnvironmentPlusMinusSign());
     std::optional<TapPipe> taps;
     std::optional<PipeTapSink> sink;
-    std::optional<TapSourceRun> sourceRun;
-    if (sources != nullptr && !sources->Empty()) {
-        if (const std::string inputs = sources->InputsText(); !inputs.empty()) {
-            screen.PrintNotice(inputs);
-        }
-        sourceRun.emplace(*sources, sink.emplace(taps.emplace()));
+    std::optional<SessionConnection> connection;
+    const bool anySources = sources != nullptr && !sources->Empty();
+    const bool anyOutputs = outputs != nullptr && !outputs->Empty();
+    if (anySources || anyOutputs) {
+        connection.emplace(session.Session(), anySources ? sources : nullptr,
+                           anyOutputs ? outputs : nullptr, sink.emplace(taps.emplace()));
     }
     return TerminalLoop(StandardInput(), session, screen, output, mode, signals, polls,
-                        taps ? &*taps : nullptr, sources)
+                        taps ? &*taps : nullptr)
         .Run();
 }
 
@@ -88,23 +90,24 @@ template <typename Body> int Finish(const Body& body) {
 
 } // namespace
 
-int RunTerminalFrontEnd(Clock clock, PollSource& polls, TapSourceSet* sources) {
+int RunTerminalFrontEnd(Clock clock, PollSource& polls, TapSourceSet* sources,
+                        TempoOutputSet* outputs) {
     GuardStandardDescriptors();
     if (!InputIsTerminal()) {
         return ExitCode(ExitStatus::BadUsage);
     }
-    return Finish([&] { return RunOnTerminal(std::move(clock), polls, sources); });
+    return Finish([&] { return RunOnTerminal(std::move(clock), polls, sources, outputs); });
 }
 
-int RunTerminalFrontEnd(TapSourceSet* sources) {
+int RunTerminalFrontEnd(TapSourceSet* sources, TempoOutputSet* outputs) {
     // Before the timer takes a descriptor that standard output left free.
     GuardStandardDescriptors();
     if (!InputIsTerminal()) {
         return ExitCode(ExitStatus::BadUsage);
     }
-    return Finish([sources] {
+    return Finish([sources, outputs] {
         IntervalTimer timer{std::chrono::milliseconds(TapCapture::kPollIntervalMs)};
-        return RunOnTerminal(&LocalTimeMs, timer, sources);
+        return RunOnTerminal(&LocalTimeMs, timer, sources, outputs);
     });
 }
 

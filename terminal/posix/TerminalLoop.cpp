@@ -54,12 +54,12 @@ void StopProcess() {
 
 TerminalLoop::TerminalLoop(int inputFd, TerminalSession& session, TerminalScreen& screen,
                            const DescriptorOutput& output, TerminalModeGuard& mode,
-                           SignalPipe& signals, PollSource& polls, const TapPipe* taps,
-                           const TapSourceSet* sources)
+                           SignalPipe& signals, PollSource& polls, const TapPipe* taps)
     : FInputFd(inputFd), FSession(session), FScreen(screen), FOutput(output), FMode(mode),
-      FSignals(signals), FPolls(polls), FTaps(taps), FSources(sources) {}
+      FSignals(signals), FPolls(polls), FTaps(taps) {}
 
 LoopEnd TerminalLoop::Run() {
+    ShowInputs();
     FSession.Start();
     while (true) {
         if (auto end = Step()) {
@@ -137,17 +137,25 @@ void TerminalLoop::RunDuePolls() {
 
 void TerminalLoop::TakeTaps() {
     const TapPipe::Taken taken = FTaps->Take();
-    // What the sources listen on now, as a line of its own: an input
-    // plugged in, a server gone or back.
-    if (taken.inputsChanged && FSources != nullptr) {
-        if (const std::string inputs = FSources->InputsText(); !inputs.empty()) {
-            FScreen.PrintNotice(inputs);
-            FScreen.Redraw();
-        }
+    // What the sources listen on and the outputs send to now, as a line of
+    // its own: an input plugged in, a server gone or back, a peer joined.
+    if (taken.inputsChanged && ShowInputs()) {
+        FScreen.Redraw();
     }
     for (const std::int64_t pressTime : taken.pressTimes) {
         FSession.Tick(pressTime);
     }
+}
+
+bool TerminalLoop::ShowInputs() {
+    std::string inputs = FSession.Session().InputsText();
+    // A peer's tempo moving by less than the line shows is no news.
+    if (inputs.empty() || inputs == FShownInputs) {
+        return false;
+    }
+    FScreen.PrintNotice(inputs);
+    FShownInputs = std::move(inputs);
+    return true;
 }
 
 std::optional<LoopEnd> TerminalLoop::ReadKeys() {
@@ -183,6 +191,12 @@ std::optional<LoopEnd> TerminalLoop::Handle(KeyCommand command) {
         return LoopEnd{kQuitStatus, {}};
     case KeyCommand::Suspend:
         Suspend();
+        break;
+    case KeyCommand::HalfTempo:
+        FSession.HalfTempo();
+        break;
+    case KeyCommand::DoubleTempo:
+        FSession.DoubleTempo();
         break;
     case KeyCommand::None:
         break;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "sources/TapSourceSet.h"
 #include "terminal/KeyDecoder.h"
 #include "terminal/TerminalScreen.h"
 #include "terminal/TerminalSession.h"
@@ -24,14 +23,13 @@ struct LoopEnd {
 };
 
 // Waits on the keys, the signals, the poll source and the taps of other
-// threads (sources) at once, so that no key waits for a poll nor a poll for a key, and
-// hands each to the session.
+// threads (sources, and word from the outputs) at once, so that no key waits for a poll nor a poll
+// for a key, and hands each to the session.
 class TerminalLoop {
 public:
     TerminalLoop(int inputFd, TerminalSession& session, TerminalScreen& screen,
                  const DescriptorOutput& output, TerminalModeGuard& mode, SignalPipe& signals,
-                 PollSource& polls, const TapPipe* taps = nullptr,
-                 const TapSourceSet* sources = nullptr);
+                 PollSource& polls, const TapPipe* taps = nullptr);
 
     LoopEnd Run();
 
@@ -40,6 +38,9 @@ private:
     std::optional<LoopEnd> HandleSignals();
     std::optional<LoopEnd> ReadKeys();
     void TakeTaps();
+    // What the sources listen on and the outputs send to, where it changed
+    // since last shown; whether it was shown.
+    bool ShowInputs();
     std::optional<LoopEnd> Handle(KeyCommand command);
     void RunDuePolls();
     void Suspend();
@@ -53,8 +54,8 @@ private:
     SignalPipe& FSignals;
     PollSource& FPolls;
     const TapPipe* FTaps;
-    const TapSourceSet* FSources;
     KeyDecoder FKeys;
+    std::string FShownInputs;
     std::chrono::steady_clock::time_point FEscapeDeadline;
 };
 

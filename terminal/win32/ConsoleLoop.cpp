@@ -95,6 +95,12 @@ std::optional<ConsoleLoopEnd> ConsoleLoop::ReadRecords() {
                 break;
             case KeyCommand::Quit:
                 return ConsoleLoopEnd{kQuitStatus, {}};
+            case KeyCommand::HalfTempo:
+                FSession.HalfTempo();
+                break;
+            case KeyCommand::DoubleTempo:
+                FSession.DoubleTempo();
+                break;
             case KeyCommand::Suspend:
             case KeyCommand::None:
                 break;

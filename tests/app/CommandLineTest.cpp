@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 
 #include "app/TapSourceList.h"
+#include "app/TempoOutputList.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -262,12 +263,19 @@ std::string FileText(const char* path) {
 TEST(CommandLine, HelpKeepsItsLayoutAndListsTheSources) {
     std::string expected = FileText(HELP_FIXTURE);
     const auto kinds = TapSourceKinds();
+    // The outputs come last; a build without Link has none.
+    const std::string link = expected.substr(expected.find("  --link"));
+    expected.erase(expected.find("  --link"));
     if (kinds.empty()) { // a build without MIDI
         expected.erase(expected.find("  --midi"));
     } else if (kinds.back()->option != "audio") { // nor sound
         expected.erase(expected.find("  --audio"));
     }
-    const CommandLine help = ParseCommandLine(std::vector<std::string>{"--help"}, TapSourceKinds());
+    if (!TempoOutputKinds().empty()) {
+        expected += link;
+    }
+    const CommandLine help =
+        ParseCommandLine(std::vector<std::string>{"--help"}, TapSourceKinds(), TempoOutputKinds());
     EXPECT_EQ(help.text, expected);
 
     const CommandLine withPad = ParseCommandLine(std::vector<std::string>{"--help"}, kSources);
@@ -322,6 +330,67 @@ TEST(CommandLine, SourceValueThatMayBeLeftOut) {
     }
     const CommandLine help = ParseCommandLine(std::vector<std::string>{"--help"}, kWithMic);
     EXPECT_TRUE(help.text.ends_with("  --mic[=<name>]     Tap from a microphone.\n")) << help.text;
+}
+
+// A tempo output is an option of the front ends, as a source is, and of
+// nothing else.
+TEST(CommandLine, TempoOutputs) {
+    static constexpr TempoOutputKind kClock{
+        .option = "clock",
+        .valueName = "beats",
+        .help = "Send the tempo to a clock.",
+        .checkValue = [](std::string_view value) -> std::optional<std::string> {
+            if (value == "bad") {
+                return "--clock takes beats";
+            }
+            return std::nullopt;
+        },
+        .module = "pulmetra-clock"};
+    const TempoOutputKind* const kOutputs[] = {&kClock};
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        Mode mode;
+        std::optional<std::string> clock = std::nullopt;
+        std::string error = {};
+    };
+    const std::vector<Case> cases = {
+        {"alone", {"--clock"}, Mode::Window, ""},
+        {"with_a_value", {"--clock=4"}, Mode::Window, "4"},
+        {"in_the_terminal", {"--clock", "--terminal", "--pad=x"}, Mode::Terminal, ""},
+        {"not_given", {"--terminal"}, Mode::Terminal, std::nullopt},
+        {"checked", {"--clock=bad"}, Mode::Error, {}, "--clock takes beats"},
+        {"value_apart_is_an_argument",
+         {"--clock", "4"},
+         Mode::Error,
+         {},
+         "unexpected argument '4'"},
+        {"not_with_a_replay",
+         {"--replay", "t.txt", "--clock"},
+         Mode::Error,
+         {},
+         "--clock applies only to the window and --terminal"},
+        {"not_with_onsets",
+         {"--clock=2", "--onsets", "t.wav"},
+         Mode::Error,
+         {},
+         "--clock applies only to the window and --terminal"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine command = ParseCommandLine(c.arguments, kSources, kOutputs);
+        ASSERT_EQ(command.mode, c.mode) << c.name << ": " << command.text;
+        if (c.mode == Mode::Error) {
+            EXPECT_EQ(command.text, c.error) << c.name;
+        } else {
+            ASSERT_EQ(command.outputValues.size(), 1U) << c.name;
+            EXPECT_EQ(command.outputValues[0], c.clock) << c.name;
+        }
+    }
+    const CommandLine help =
+        ParseCommandLine(std::vector<std::string>{"--help"}, kSources, kOutputs);
+    EXPECT_TRUE(help.text.ends_with("  --pad <name>       Tap from a pad.\n"
+                                    "  --clock[=<beats>]  Send the tempo to a clock.\n"))
+        << help.text;
 }
 
 TEST(CommandLine, VersionNamesTheProgram) {

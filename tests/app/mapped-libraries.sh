@@ -1,6 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The modes that need no window map no toolkit, X or font library: --help,
+# The modes that need no window map no toolkit, X or font library, nor Link
+# (without --link): --help,
 # --version, --replay and --terminal, each checked through the dynamic
 # loader's own list of every object it maps (LD_DEBUG=files, which dlopen'd
 # modules are in too), and the replay once more through /proc/PID/maps while
@@ -10,7 +11,7 @@
 set -u
 bin=$1
 with_qt=$2
-forbidden='libQt6|libxcb|libX11|libfontconfig|libfreetype|libxkbcommon|libEGL|libGL|libwayland|libcairo|pulmetra-window|pulmetra-chart'
+forbidden='libQt6|libxcb|libX11|libfontconfig|libfreetype|libxkbcommon|libEGL|libGL|libwayland|libcairo|pulmetra-window|pulmetra-chart|pulmetra-link'
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET QT_QPA_PLATFORM

@@ -2,6 +2,7 @@
 #include "stats/TempoEstimate.h"
 
 #include "stats/StudentTQuantile.h"
+#include "stats/TapAnalysis.h"
 
 #include <cmath>
 #include <cstdint>
@@ -132,6 +133,36 @@ TEST(TempoEstimateTest, DayLongSampleKeepsItsSmallScatter) {
     ASSERT_TRUE(estimate);
     EXPECT_NEAR(estimate->bpm, reference.bpm, reference.bpm * 1e-12);
     EXPECT_NEAR(estimate->halfWidthBpm, reference.halfWidthBpm, reference.halfWidthBpm * 1e-6);
+}
+
+// The grid a tempo output continues is the one the chart draws: the
+// constant-time fit must find the same line as the whole-sample fit.
+TEST(TempoEstimateTest, GridIsTheChartsLeastSquaresLine) {
+    const struct {
+        const char* name;
+        std::vector<std::int64_t> offsets;
+    } kCases[] = {
+        {"two ticks", {0, 500}},
+        {"even", {0, 500, 1000, 1500}},
+        {"uneven", {0, 600, 1150, 1800, 2350}},
+        {"late first tick", {0, 430, 910, 1400, 1890, 2380}},
+    };
+    for (const auto& item : kCases) {
+        SCOPED_TRACE(item.name);
+        const std::vector<std::int64_t> times = TicksAt(item.offsets);
+        TempoFit fit;
+        for (const std::int64_t time : times) {
+            fit.Add(time);
+        }
+        const std::optional<FittedGrid> grid = fit.Grid();
+        ASSERT_TRUE(grid);
+        const TapAnalysis chart = AnalyseTaps(times);
+        EXPECT_NEAR(static_cast<double>(fit.FirstTime()) + grid->startMs, chart.gridStartMs, 1e-6);
+        EXPECT_NEAR(grid->stepMs, chart.gridStepMs, 1e-9);
+    }
+    TempoFit single;
+    single.Add(kStart);
+    EXPECT_FALSE(single.Grid());
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "link/LinkTimeline.h"
+
+#include "capture/FixedDecimal.h"
+
+#include <cmath>
+
+namespace pulmetra {
+
+std::variant<LinkProposal, std::string> ProposalFor(const TempoMeasures& measures,
+                                                    std::int64_t linkMinusLocalUs,
+                                                    std::string_view decimalSeparator) {
+    if (measures.SingleStroke()) {
+        return std::string("a single stroke is no tempo");
+    }
+    if (measures.tapCount < kLinkFewestTaps) {
+        return std::to_string(measures.tapCount) + " taps are too few; it takes " +
+               std::to_string(kLinkFewestTaps);
+    }
+    if (!(measures.bpm >= kLinkMinBpm && measures.bpm <= kLinkMaxBpm)) {
+        return FormatFixed(measures.bpm, 2, decimalSeparator) + " BPM is outside " +
+               FormatFixed(kLinkMinBpm, 0, decimalSeparator) + " to " +
+               FormatFixed(kLinkMaxBpm, 0, decimalSeparator) + " BPM";
+    }
+    // A time stamp stands for the middle of its millisecond. The whole part
+    // stays in integers: microseconds since 1601 are past a double's
+    // integers.
+    const double sinceOriginUs =
+        (measures.beatZeroMs + static_cast<double>(measures.lastBeat) * measures.periodMs) * 1000.0;
+    const std::int64_t timeUs = measures.originMs * 1000 + 500 + linkMinusLocalUs +
+                                static_cast<std::int64_t>(std::llround(sinceOriginUs));
+    return LinkProposal{measures.bpm, static_cast<double>(measures.lastBeat), timeUs};
+}
+
+} // namespace pulmetra
