@@ -173,7 +173,7 @@ void TMainForm::AddTempoItems(QMenu& menu) {
     }
     menu.addSeparator();
     const bool any = Taps().SampleCount() > 0;
-    QAction* const again = menu.addAction(tr("Send &Tempo Again"));
+    QAction* const again = menu.addAction(tr("Send Tempo A&gain"));
     again->setObjectName(QStringLiteral("actSendTempoAgain"));
     again->setEnabled(any);
     connect(again, &QAction::triggered, this, [this] { FSession->SendAgain(); });

@@ -90,6 +90,7 @@ std::vector<TempoMeasures> SentByTerminal(const Samples& samples) {
     const SessionConnection connection(session.Session(), &sources, &outputs.set, carrier);
     for (const auto& sample : samples) {
         std::vector<std::int64_t> times;
+        times.reserve(sample.size());
         for (const std::int64_t offset : sample) {
             times.push_back(kStart + offset);
         }
@@ -155,7 +156,7 @@ protected:
         FSession.TimerPoll();
     }
     void TapEvenSample(std::int64_t from) {
-        for (int i = 0; i < 4; ++i) {
+        for (std::int64_t i = 0; i < 4; ++i) {
             Tap(from + i * 500);
         }
         EndSample();

@@ -69,6 +69,7 @@ private:
     void TapThroughTheSource(const Samples& samples) {
         for (const auto& sample : samples) {
             std::vector<std::int64_t> times;
+            times.reserve(sample.size());
             for (const std::int64_t offset : sample) {
                 times.push_back(kStart + offset);
             }
