@@ -238,28 +238,27 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
     parser.add_flag("--terminal", terminal);
     std::vector<std::string> valueOptions = {"--replay", "--format", "--onsets", "--sensitivity",
                                              "--chart"};
-    std::vector<std::string> sourceValues(sources.size());
-    std::vector<const CLI::Option*> sourceOptions;
     std::vector<std::string> optionalValues;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        const std::string name = "--" + std::string(sources[i]->option);
-        sourceOptions.push_back(
-            parser.add_option(name, sourceValues[i])->multi_option_policy(takeLast));
+    // A tap source's or a tempo output's option, as its kind has it.
+    const auto addKind = [&](std::string_view option, bool valueOptional, std::string& value) {
+        const std::string name = "--" + std::string(option);
         valueOptions.push_back(name);
-        if (sources[i]->valueOptional) {
+        if (valueOptional) {
             optionalValues.push_back(name);
         }
+        return parser.add_option(name, value)->multi_option_policy(takeLast);
+    };
+    std::vector<std::string> sourceValues(sources.size());
+    std::vector<const CLI::Option*> sourceOptions;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        sourceOptions.push_back(
+            addKind(sources[i]->option, sources[i]->valueOptional, sourceValues[i]));
     }
     std::vector<std::string> outputValues(outputs.size());
     std::vector<const CLI::Option*> outputOptions;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const std::string name = "--" + std::string(outputs[i]->option);
         outputOptions.push_back(
-            parser.add_option(name, outputValues[i])->multi_option_policy(takeLast));
-        valueOptions.push_back(name);
-        if (outputs[i]->valueOptional) {
-            optionalValues.push_back(name);
-        }
+            addKind(outputs[i]->option, outputs[i]->valueOptional, outputValues[i]));
     }
 
     PreparedArguments prepared =

@@ -7,17 +7,15 @@
 #include "link/LinkOutputKind.h"
 #endif
 
-#include <vector>
-
 namespace pulmetra {
 
 std::span<const TempoOutputKind* const> TempoOutputKinds() {
-    static const std::vector<const TempoOutputKind*> kKinds = {
 #if PULMETRA_WITH_LINK
-        &kLinkOutputKind,
-#endif
-    };
+    static constexpr const TempoOutputKind* kKinds[] = {&kLinkOutputKind};
     return kKinds;
+#else
+    return {};
+#endif
 }
 
 } // namespace pulmetra

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "midi/AlsaMidiInput.h"
 
-#include "jack/FrameTimeMap.h"
+#include "capture/ClockBridge.h"
 #include "platform/LocalTimeMs.h"
 
 #include <algorithm>
@@ -69,28 +69,17 @@ bool AlsaMidiInput::ConnectIfSelected(const AlsaPort& output) {
 }
 
 void AlsaMidiInput::Resync() {
-    std::optional<QueueClockReading> tightest;
-    for (std::size_t i = 0; i < kReadings; ++i) {
-        const QueueClockReading reading = FSequencer->ReadQueueClock();
-        // A local clock stepped between the two reads tells nothing.
-        if (reading.localAfterUs < reading.localBeforeUs) {
-            continue;
-        }
-        if (!tightest || reading.localAfterUs - reading.localBeforeUs <
-                             tightest->localAfterUs - tightest->localBeforeUs) {
-            tightest = reading;
-        }
+    std::array<ClockReading, kReadings> readings{};
+    for (ClockReading& reading : readings) {
+        reading = FSequencer->ReadQueueClock();
     }
-    if (tightest) {
-        FOffsetUs = tightest->localBeforeUs +
-                    (tightest->localAfterUs - tightest->localBeforeUs) / 2 - tightest->queueUs;
-    }
+    FQueueClock.Resync(readings);
     FLastResync = std::chrono::steady_clock::now();
 }
 
 std::int64_t AlsaMidiInput::PressTime(const AlsaEvent& event) const {
-    if (event.queueUs && FOffsetUs) {
-        return FloorToMs(*event.queueUs + *FOffsetUs);
+    if (event.queueUs && FQueueClock.Synced()) {
+        return FQueueClock.LocalMs(static_cast<std::uint64_t>(*event.queueUs));
     }
     // Unstamped (sent to the port without a route through the queue): when
     // it is read.

@@ -74,7 +74,7 @@ private:
     std::map<AlsaPortAddress, std::string> FConnected;
     std::map<AlsaPortAddress, MidiTapFilter> FFilters;
     EchoFilter FEchoes;
-    std::optional<std::int64_t> FOffsetUs; // local minus queue time
+    ClockBridge FQueueClock; // the queue's time beside the local clock
     std::chrono::steady_clock::time_point FLastResync;
 
     mutable std::mutex FInputsMutex;

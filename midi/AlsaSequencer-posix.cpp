@@ -206,13 +206,14 @@ public:
         [[maybe_unused]] const ssize_t written = write(FWake, &one, sizeof one);
     }
 
-    QueueClockReading ReadQueueClock() override {
+    ClockReading ReadQueueClock() override {
         snd_seq_queue_status_t* status = nullptr;
         snd_seq_queue_status_alloca(&status);
-        QueueClockReading reading;
+        ClockReading reading;
         reading.localBeforeUs = LocalTimeUs();
         if (snd_seq_get_queue_status(FSequencer, FQueue, status) >= 0) {
-            reading.queueUs = Microseconds(*snd_seq_queue_status_get_real_time(status));
+            reading.otherUs = static_cast<std::uint64_t>(
+                Microseconds(*snd_seq_queue_status_get_real_time(status)));
         }
         reading.localAfterUs = LocalTimeUs();
         return reading;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "capture/ClockBridge.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -42,13 +44,6 @@ struct AlsaEvent {
     std::optional<std::int64_t> queueUs;
 };
 
-// One reading of the queue's clock between two of the local clock.
-struct QueueClockReading {
-    std::int64_t localBeforeUs = 0;
-    std::int64_t queueUs = 0;
-    std::int64_t localAfterUs = 0;
-};
-
 // The ALSA sequencer as the MIDI input uses it: one client of ours with one
 // input port, stamping what reaches it with a queue's real time. Behind an
 // interface, so that the input's rules run on a scripted sequencer in tests
@@ -70,7 +65,8 @@ public:
     virtual std::optional<AlsaEvent> Next(std::chrono::milliseconds wait) = 0;
     // Makes a waiting Next return; from any thread.
     virtual void Wake() = 0;
-    virtual QueueClockReading ReadQueueClock() = 0;
+    // The queue's real time between two readings of the local clock.
+    virtual ClockReading ReadQueueClock() = 0;
 };
 
 // Opens a client "Pulmetra" with an input port of that name, subscribed to

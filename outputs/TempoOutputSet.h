@@ -15,14 +15,11 @@ namespace pulmetra {
 
 // The outputs opened for a front end, which sees them as one. They are sent
 // to on a thread of their own, so that a slow one never holds up a tap.
+// Neither copied nor moved: the sending thread holds on to it.
 class TempoOutputSet {
 public:
-    TempoOutputSet() = default;
     // Stops them first.
     ~TempoOutputSet();
-
-    TempoOutputSet(const TempoOutputSet&) = delete;
-    TempoOutputSet& operator=(const TempoOutputSet&) = delete;
 
     void Add(std::unique_ptr<TempoOutput> output);
     bool Empty() const { return FOutputs.empty(); }

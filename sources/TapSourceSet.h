@@ -33,17 +33,4 @@ private:
     bool FStarted = false;
 };
 
-// Starts the sources into a sink for as long as it lives.
-class TapSourceRun {
-public:
-    TapSourceRun(TapSourceSet& sources, TapSink& sink) : FSources(sources) { FSources.Start(sink); }
-    ~TapSourceRun() { FSources.Stop(); }
-
-    TapSourceRun(const TapSourceRun&) = delete;
-    TapSourceRun& operator=(const TapSourceRun&) = delete;
-
-private:
-    TapSourceSet& FSources;
-};
-
 } // namespace pulmetra

@@ -9,17 +9,12 @@ namespace pulmetra {
 
 namespace {
 
-std::string_view FactorNotice(TempoFactor factor) {
-    switch (factor) {
-    case TempoFactor::Half:
-        return "Sending half the tapped tempo.";
-    case TempoFactor::Double:
-        return "Sending double the tapped tempo.";
-    case TempoFactor::AsTapped:
-        break;
-    }
-    return "Sending the tempo as tapped.";
-}
+// What the key did, in the order of TempoFactor.
+constexpr std::string_view kFactorNotices[] = {
+    "Sending half the tapped tempo.",
+    "Sending the tempo as tapped.",
+    "Sending double the tapped tempo.",
+};
 
 } // namespace
 
@@ -52,12 +47,30 @@ void TerminalSession::DoubleTempo() {
     ChangeFactor(TempoFactor::Double);
 }
 
+void TerminalSession::Handle(KeyCommand command) {
+    switch (command) {
+    case KeyCommand::Tick:
+        Tick();
+        break;
+    case KeyCommand::HalfTempo:
+        HalfTempo();
+        break;
+    case KeyCommand::DoubleTempo:
+        DoubleTempo();
+        break;
+    case KeyCommand::Quit:
+    case KeyCommand::Suspend:
+    case KeyCommand::None:
+        break;
+    }
+}
+
 void TerminalSession::ChangeFactor(TempoFactor factor) {
     if (!FSession.HasOutputs()) {
         return;
     }
     FSession.ToggleFactor(factor);
-    FScreen.PrintNotice(FactorNotice(FSession.Factor()));
+    FScreen.PrintNotice(kFactorNotices[static_cast<std::size_t>(FSession.Factor())]);
     ShowStatus();
 }
 

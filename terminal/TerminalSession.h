@@ -2,6 +2,7 @@
 #pragma once
 
 #include "session/CaptureSession.h"
+#include "terminal/KeyDecoder.h"
 #include "terminal/StatusScreen.h"
 #include "terminal/TerminalDisplay.h"
 
@@ -35,6 +36,9 @@ public:
     // The tempo sent on: halved, doubled, or, asked again, back as tapped.
     void HalfTempo();
     void DoubleTempo();
+    // A key's command that the session carries out (a tick, the tempo
+    // halved or doubled); quitting and suspending are the front end's.
+    void Handle(KeyCommand command);
 
     // Where the tap sources and the tempo outputs connect.
     CaptureSession& Session() { return FSession; }

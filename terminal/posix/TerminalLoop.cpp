@@ -183,23 +183,13 @@ std::optional<LoopEnd> TerminalLoop::ReadKeys() {
 }
 
 std::optional<LoopEnd> TerminalLoop::Handle(KeyCommand command) {
-    switch (command) {
-    case KeyCommand::Tick:
-        FSession.Tick();
-        break;
-    case KeyCommand::Quit:
+    if (command == KeyCommand::Quit) {
         return LoopEnd{kQuitStatus, {}};
-    case KeyCommand::Suspend:
+    }
+    if (command == KeyCommand::Suspend) {
         Suspend();
-        break;
-    case KeyCommand::HalfTempo:
-        FSession.HalfTempo();
-        break;
-    case KeyCommand::DoubleTempo:
-        FSession.DoubleTempo();
-        break;
-    case KeyCommand::None:
-        break;
+    } else {
+        FSession.Handle(command);
     }
     return std::nullopt;
 }

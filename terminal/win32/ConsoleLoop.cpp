@@ -88,24 +88,14 @@ std::optional<ConsoleLoopEnd> ConsoleLoop::ReadRecords() {
     for (DWORD i = 0; i < count; ++i) {
         const INPUT_RECORD& record = records[i];
         switch (record.EventType) {
-        case KEY_EVENT:
-            switch (FKeys.Feed(KeyRecord(record.Event.KeyEvent))) {
-            case KeyCommand::Tick:
-                FSession.Tick();
-                break;
-            case KeyCommand::Quit:
+        case KEY_EVENT: {
+            const KeyCommand command = FKeys.Feed(KeyRecord(record.Event.KeyEvent));
+            if (command == KeyCommand::Quit) {
                 return ConsoleLoopEnd{kQuitStatus, {}};
-            case KeyCommand::HalfTempo:
-                FSession.HalfTempo();
-                break;
-            case KeyCommand::DoubleTempo:
-                FSession.DoubleTempo();
-                break;
-            case KeyCommand::Suspend:
-            case KeyCommand::None:
-                break;
             }
+            FSession.Handle(command);
             break;
+        }
         case WINDOW_BUFFER_SIZE_EVENT:
             FScreen.UpdateWidth();
             FScreen.Redraw();

@@ -33,7 +33,7 @@ struct Script {
     std::size_t handled = 0;
     bool woken = false;
     // Answered in turn, the last one again and again.
-    std::vector<QueueClockReading> readings{{1'000'000'000, 5'000'000, 1'000'000'010}};
+    std::vector<ClockReading> readings{{1'000'000'000, 5'000'000, 1'000'000'010}};
     std::size_t readingsTaken = 0;
 };
 
@@ -87,7 +87,7 @@ public:
         FScript->woken = true;
         FScript->changed.notify_all();
     }
-    QueueClockReading ReadQueueClock() override {
+    ClockReading ReadQueueClock() override {
         const std::scoped_lock lock(FScript->mutex);
         const std::size_t i = std::min(FScript->readingsTaken++, FScript->readings.size() - 1);
         return FScript->readings[i];
