@@ -31,7 +31,8 @@ LinkTempoOutput::LinkTempoOutput(double quantum)
 
 LinkTempoOutput::~LinkTempoOutput() {
     Stop();
-    FLink->enable(false);
+    // Gone while the rest is still here: its callbacks may run until then.
+    FLink.reset();
 }
 
 void LinkTempoOutput::Start(TempoOutputListener* listener) {

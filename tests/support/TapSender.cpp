@@ -6,7 +6,7 @@
 //
 //   tap-sender [--count N] [--interval-ms MS] [--hold-ms MS[,MS...]]
 //              [--key CHARACTER [--modifiers MODS[,MODS...]] | --mouse]
-//              [--after-window NAME] [--xdotool]
+//              [--after-window NAME] [--xdotool] [--times FILE]
 //
 // By default the presses go in through the XTEST extension; the server's
 // time stamp of each press (seen as an XInput 2 raw event) tells how even
@@ -20,7 +20,10 @@
 // after the window was first seen shown the first press came. With
 // --xdotool it prints "keydown K" / "keyup K" lines at the deadlines
 // instead, for a long-running `xdotool -` to carry out. The summary goes to
-// standard error.
+// standard error. --times writes each press's server time stamp on the
+// CLOCK_MONOTONIC_RAW clock (Link's and jackd's) in microseconds, one a line,
+// at the middle of its millisecond: Xvfb stamps with CLOCK_MONOTONIC, which
+// is read beside the raw clock for it.
 
 #include "capture/SampleReport.h"
 #include "capture/Tick.h"
@@ -58,6 +61,7 @@ struct Options {
     std::string afterWindow;
     bool mouse = false;
     bool xdotool = false;
+    std::string times;
 };
 
 // "40,140" as {40, 140}; empty where any item is not a positive number.
@@ -133,6 +137,8 @@ std::optional<Options> ParseOptions(int argc, char* argv[]) {
             options.modifiers = ParseModifiers(value);
         } else if (argument == "--after-window") {
             options.afterWindow = value;
+        } else if (argument == "--times") {
+            options.times = value;
         } else {
             return std::nullopt;
         }
@@ -148,6 +154,43 @@ std::optional<Options> ParseOptions(int argc, char* argv[]) {
         return std::nullopt;
     }
     return options;
+}
+
+std::int64_t ClockNs(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// The server's 32-bit millisecond stamps on the raw monotonic clock, in us:
+// the monotonic clock read beside the raw one (the tightest of a few), and
+// each stamp unwrapped to the monotonic ms nearest now.
+bool WriteRawTimes(const std::string& path, const TickList& stamps) {
+    std::int64_t tightest = INT64_MAX;
+    std::int64_t rawMinusMonoNs = 0;
+    for (int i = 0; i < 5; ++i) {
+        const std::int64_t before = ClockNs(CLOCK_MONOTONIC);
+        const std::int64_t raw = ClockNs(CLOCK_MONOTONIC_RAW);
+        const std::int64_t after = ClockNs(CLOCK_MONOTONIC);
+        if (after - before < tightest) {
+            tightest = after - before;
+            rawMinusMonoNs = raw - (before + (after - before) / 2);
+        }
+    }
+    const std::int64_t nowMs = ClockNs(CLOCK_MONOTONIC) / 1'000'000;
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        return false;
+    }
+    for (const TTick& stamp : stamps) {
+        const auto wrapped = static_cast<std::uint32_t>(stamp.FTime);
+        const std::int64_t back =
+            static_cast<std::uint32_t>(static_cast<std::uint32_t>(nowMs) - wrapped);
+        const std::int64_t monoMs = nowMs - back;
+        std::fprintf(file, "%lld\n",
+                     static_cast<long long>(monoMs * 1000 + 500 + rawMinusMonoNs / 1000));
+    }
+    return std::fclose(file) == 0;
 }
 
 std::int64_t NowNs() {
@@ -362,7 +405,7 @@ int Main(int argc, char* argv[]) {
     if (!options) {
         std::fprintf(stderr, "usage: tap-sender [--count N] [--interval-ms MS] "
                              "[--hold-ms MS[,MS...]] [--key CHARACTER [--modifiers MODS[,MODS...]] "
-                             "| --mouse] [--after-window NAME] [--xdotool]\n");
+                             "| --mouse] [--after-window NAME] [--xdotool] [--times FILE]\n");
         return 2;
     }
 
@@ -470,6 +513,10 @@ int Main(int argc, char* argv[]) {
                      static_cast<long long>(measures->lengthMs), measures->bpm,
                      measures->squareDeviationMs, measures->linearDeviationMs,
                      measures->absoluteDeviationMs);
+    }
+    if (!options->times.empty() && !WriteRawTimes(options->times, serverTimes)) {
+        std::fprintf(stderr, "tap-sender: cannot write %s\n", options->times.c_str());
+        return 1;
     }
     return 0;
 }
