@@ -69,6 +69,8 @@ public:
     void ToggleFactor(TempoFactor factor);
     // The last finished sample sent again; false where there is none yet.
     bool SendAgain();
+    // Whether a sample has been tapped that can be sent again.
+    bool CanSendAgain() const { return FLastSample.has_value(); }
     TempoFactor Factor() const { return FFactor; }
 
     const TapCapture& Capture() const { return FCapture; }

@@ -172,10 +172,9 @@ void TMainForm::AddTempoItems(QMenu& menu) {
         return;
     }
     menu.addSeparator();
-    const bool any = Taps().SampleCount() > 0;
     QAction* const again = menu.addAction(tr("Send Tempo A&gain"));
     again->setObjectName(QStringLiteral("actSendTempoAgain"));
-    again->setEnabled(any);
+    again->setEnabled(FSession->CanSendAgain());
     connect(again, &QAction::triggered, this, [this] { FSession->SendAgain(); });
     const auto addFactor = [&](const QString& text, const char* name, TempoFactor factor) {
         QAction* const action = menu.addAction(text);

@@ -198,6 +198,7 @@ TEST_F(SessionWithOutput, HalvingAndDoublingSendTheLastSampleAgainAndStay) {
 TEST_F(SessionWithOutput, ASingleStrokeIsToldButNeverSentAgain) {
     Tap(0);
     EndSample();
+    EXPECT_FALSE(FSession.CanSendAgain());
     EXPECT_FALSE(FSession.SendAgain());
     const std::vector<TempoMeasures> sent = FOutputs.Delivered();
     ASSERT_EQ(sent.size(), 1U);
