@@ -11,7 +11,9 @@
 extern "C" __attribute__((visibility("default"))) const char*
 PulmetraWriteSampleChart(const pulmetra::SampleChartRequest* request) {
     using namespace pulmetra;
-    static thread_local std::string error;
+    // Only the replay's thread calls; no thread_local, whose block in a
+    // loaded module LeakSanitizer's scan at exit trips over.
+    static std::string error;
     try {
         const ChartData data = SampleChart(std::span(request->times, request->count),
                                            request->sampleNumber, request->decimalSeparator);
