@@ -4,9 +4,11 @@
 // the cycles that carried them: with the dummy back end its cycles follow
 // the wall clock only as well as the machine lets it sleep.
 //
-// Usage: jack-note-sender --to PORT [--count N] [--interval-ms MS] [--noise]
+// Usage: jack-note-sender --to PORT [--count N] [--interval-ms MS] [--noise] [--times FILE]
 //   --noise puts messages that must not tap between the notes: Note Off, a
 //   Note On with velocity 0, a controller, clock and active sensing.
+//   --times writes each note's time on JACK's clock (microseconds, the
+//   frame it went out at), one a line, once the last has gone.
 #include "platform/LocalTimeMs.h"
 #include "stats/SampleMeasures.h"
 
@@ -40,6 +42,7 @@ struct Event {
 struct Sent {
     std::int64_t localMs = 0;
     std::int64_t monotonicUs = 0;
+    std::int64_t frameUs = 0; // the time of the note's own frame
 };
 
 struct Sender {
@@ -92,7 +95,9 @@ int Process(jack_nframes_t frames, void* data) {
             break; // the buffer is full: the rest in the next cycle
         }
         if (event.note >= 0) {
-            sender.sent[static_cast<std::size_t>(event.note)] = {localMs, nowUs};
+            const auto frameUs = static_cast<std::int64_t>(jack_frames_to_time(
+                sender.client, static_cast<jack_nframes_t>(cycleStart + offset)));
+            sender.sent[static_cast<std::size_t>(event.note)] = {localMs, nowUs, frameUs};
             sender.lateNotes += late ? 1 : 0;
         }
         ++sender.next;
@@ -114,8 +119,23 @@ void AddEvent(std::vector<Event>& events, std::uint64_t frame, std::initializer_
     events.push_back(event);
 }
 
+bool WriteTimes(const std::string& path, const std::vector<Sent>& sent) {
+    const std::string partial = path + ".partial";
+    std::FILE* file = std::fopen(partial.c_str(), "w");
+    if (file == nullptr) {
+        return false;
+    }
+    bool written = true;
+    for (const Sent& note : sent) {
+        written = std::fprintf(file, "%lld\n", static_cast<long long>(note.frameUs)) > 0 && written;
+    }
+    written = std::fclose(file) == 0 && written;
+    return written && std::rename(partial.c_str(), path.c_str()) == 0;
+}
+
 int Usage() {
-    std::fputs("usage: jack-note-sender --to PORT [--count N] [--interval-ms MS] [--noise]\n",
+    std::fputs("usage: jack-note-sender --to PORT [--count N] [--interval-ms MS] [--noise] "
+               "[--times FILE]\n",
                stderr);
     return 2;
 }
@@ -127,6 +147,7 @@ int main(int argc, char* argv[]) {
     int count = 32;
     int intervalMs = 500;
     bool noise = false;
+    std::string timesPath;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--to" && i + 1 < argc) {
@@ -137,6 +158,8 @@ int main(int argc, char* argv[]) {
             intervalMs = std::atoi(argv[++i]);
         } else if (argument == "--noise") {
             noise = true;
+        } else if (argument == "--times" && i + 1 < argc) {
+            timesPath = argv[++i];
         } else {
             return Usage();
         }
@@ -207,6 +230,11 @@ int main(int argc, char* argv[]) {
     jack_client_close(sender.client);
     if (!sender.done) {
         std::fputs("jack-note-sender: the server did not run the cycles in time\n", stderr);
+        return 1;
+    }
+    // Whole or not at all, for a reader that waits for the file.
+    if (!timesPath.empty() && !WriteTimes(timesPath, sender.sent)) {
+        std::fprintf(stderr, "jack-note-sender: cannot write %s\n", timesPath.c_str());
         return 1;
     }
 

@@ -187,8 +187,8 @@ bool WriteRawTimes(const std::string& path, const TickList& stamps) {
         const std::int64_t back =
             static_cast<std::uint32_t>(static_cast<std::uint32_t>(nowMs) - wrapped);
         const std::int64_t monoMs = nowMs - back;
-        std::fprintf(file, "%lld\n",
-                     static_cast<long long>(monoMs * 1000 + 500 + rawMinusMonoNs / 1000));
+        const std::int64_t rawUs = monoMs * 1000 + 500 + rawMinusMonoNs / 1000;
+        std::fprintf(file, "%lld\n", static_cast<long long>(rawUs));
     }
     return std::fclose(file) == 0;
 }
