@@ -77,6 +77,9 @@ for tool in jackd jack_wait jack_lsp script; do
     }
 done
 
+# Nothing below runs outside a network namespace with only lo up: the
+# script starts itself again in one (unshare -n, in loopback-namespace.sh),
+# or exits 77 where none can be made.
 namespace=$(dirname "$0")/../tests/support/loopback-namespace.sh
 sh "$namespace" --check || exec sh "$namespace" sh "$0" -r "$runs" -l "$loads" -j "$joins" \
     -q "$quantum" "$build"

@@ -42,6 +42,9 @@ done
 shift $((OPTIND - 1))
 build=${1:-build}
 support=$(dirname "$0")/../tests/support
+# Nothing below runs outside a network namespace with only lo up: the
+# script starts itself again in one (unshare -n, in loopback-namespace.sh),
+# or exits 77 where none can be made; the X session goes inside it.
 namespace=$support/loopback-namespace.sh
 sh "$namespace" --check || exec sh "$namespace" sh "$0" -r "$runs" -b "$busy" "$build"
 [ -n "${PULMETRA_X_SESSION:-}" ] ||

@@ -26,6 +26,9 @@ public:
     // Once Ready: the estimate, none where the ticks give no tempo (all
     // within one ms, or a clock set back).
     const std::optional<TempoEstimate>& Estimate() const { return FEstimate; }
+    // The fit of the sample being captured, or of the one just finished
+    // until the next starts.
+    const TempoFit& Fit() const { return FFit; }
 
 private:
     TempoFit FFit;

@@ -88,10 +88,6 @@ bool CaptureSession::SendAgain() {
 }
 
 void CaptureSession::TickTaken(const TTick& tick, bool startsSample) {
-    if (startsSample) {
-        FFit.Reset();
-    }
-    FFit.Add(tick.FTime);
     FTempo.TickTaken(tick, startsSample);
     if (FKeep == Keep::EverySample) {
         FHistory.TickTaken(tick, startsSample);
@@ -108,7 +104,7 @@ void CaptureSession::SampleFinished(const TickList& ticks,
         FHistory.SampleFinished(ticks, measures);
     }
     // A single stroke is no tempo to send again, but the outputs hear of it.
-    const TempoMeasures tempo = SampleTempo(FFit, measures);
+    const TempoMeasures tempo = SampleTempo(FTempo.Fit(), measures);
     if (!tempo.SingleStroke()) {
         FLastSample = tempo;
     }

@@ -9,7 +9,6 @@
 #include "outputs/TempoMeasures.h"
 #include "outputs/TempoOutput.h"
 #include "sources/TapSink.h"
-#include "stats/TempoEstimate.h"
 
 #include <cstdint>
 #include <optional>
@@ -86,8 +85,8 @@ private:
 
     const Keep FKeep;
     TSampleHistory FHistory;
+    // Its fit also gives each finished sample's grid to the outputs.
     LiveTempo FTempo;
-    TempoFit FFit;
     std::vector<SampleObserver*> FObservers;
 
     TapSourceSet* FSources = nullptr;

@@ -39,24 +39,16 @@ void TerminalSession::Poll() {
     ShowStatus();
 }
 
-void TerminalSession::HalfTempo() {
-    ChangeFactor(TempoFactor::Half);
-}
-
-void TerminalSession::DoubleTempo() {
-    ChangeFactor(TempoFactor::Double);
-}
-
 void TerminalSession::Handle(KeyCommand command) {
     switch (command) {
     case KeyCommand::Tick:
         Tick();
         break;
     case KeyCommand::HalfTempo:
-        HalfTempo();
+        ChangeFactor(TempoFactor::Half);
         break;
     case KeyCommand::DoubleTempo:
-        DoubleTempo();
+        ChangeFactor(TempoFactor::Double);
         break;
     case KeyCommand::Quit:
     case KeyCommand::Suspend:

@@ -33,11 +33,9 @@ public:
     // A tap; its press time when the front end knows it.
     void Tick(std::optional<std::int64_t> pressTime = std::nullopt);
     void Poll();
-    // The tempo sent on: halved, doubled, or, asked again, back as tapped.
-    void HalfTempo();
-    void DoubleTempo();
-    // A key's command that the session carries out (a tick, the tempo
-    // halved or doubled); quitting and suspending are the front end's.
+    // A key's command that the session carries out: a tick, or the tempo
+    // sent on halved, doubled, or, asked again, back as tapped. Quitting and
+    // suspending are the front end's.
     void Handle(KeyCommand command);
 
     // Where the tap sources and the tempo outputs connect.
