@@ -5,6 +5,7 @@
 #include "capture/EchoedText.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <string_view>
@@ -49,8 +50,18 @@ constexpr std::string_view kTerminalHelp =
     "Tap in this terminal instead of the window: t, T, Space or Enter ticks, q, Esc, Ctrl-C or "
     "Ctrl-D quits.";
 
-// "--name <value>", or "--name[=<value>]" where the value may be left out.
+constexpr std::string_view kMeterHelp =
+    "With the outputs that count bars: the bar, as <beats>/<note> (default 4/4): 3/4, 6/8, 7/8.";
+constexpr std::string_view kClickBarsHelp =
+    "With --click: how many bars it clicks after each sample, from 1 to 999 (default 8).";
+constexpr std::int32_t kMostClickBars = 999;
+
+// "--name <value>", or "--name[=<value>]" where the value may be left out;
+// "--name" alone for an option without a value name.
 std::string OptionNames(std::string_view option, std::string_view valueName, bool valueOptional) {
+    if (valueName.empty()) {
+        return "--" + std::string(option);
+    }
     const std::string value = "<" + std::string(valueName) + ">";
     return "--" + std::string(option) + (valueOptional ? "[=" + value + "]" : " " + value);
 }
@@ -74,6 +85,12 @@ std::string Help(std::span<const TapSourceKind* const> sources,
     for (const TempoOutputKind* kind : outputs) {
         options.push_back(
             {OptionNames(kind->option, kind->valueName, kind->valueOptional), kind->help});
+    }
+    if (std::ranges::any_of(outputs, [](const auto* kind) { return kind->usesMeter; })) {
+        options.push_back({"--meter <meter>", kMeterHelp});
+    }
+    if (std::ranges::any_of(outputs, [](const auto* kind) { return kind->usesClickBars; })) {
+        options.push_back({"--click-bars <bars>", kClickBarsHelp});
     }
     return HelpText(kDescription, options);
 }
@@ -199,6 +216,32 @@ std::optional<double> ThresholdFor(const std::string& sensitivity) {
     return (100 - value) / 100;
 }
 
+// "--a, --b and --c": the outputs that follow a setting.
+std::string OptionsUsing(std::span<const TempoOutputKind* const> outputs,
+                         bool TempoOutputKind::*uses) {
+    std::vector<std::string> names;
+    for (const TempoOutputKind* kind : outputs) {
+        if (kind->*uses) {
+            names.push_back("--" + std::string(kind->option));
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
+}
+
+std::optional<std::int32_t> ClickBars(const std::string& text) {
+    std::int32_t bars = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, bars);
+    if (text.empty() || error != std::errc() || stop != end || bars < 1 || bars > kMostClickBars) {
+        return std::nullopt;
+    }
+    return bars;
+}
+
 CommandLine Error(std::string message) {
     CommandLine command;
     command.mode = CommandLine::Mode::Error;
@@ -259,6 +302,19 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         outputOptions.push_back(
             addKind(outputs[i]->option, outputs[i]->valueOptional, outputValues[i]));
+    }
+    // The settings the outputs share, where any output follows them.
+    std::string meterText;
+    std::string clickBarsText;
+    const CLI::Option* meter = nullptr;
+    const CLI::Option* clickBars = nullptr;
+    if (!OptionsUsing(outputs, &TempoOutputKind::usesMeter).empty()) {
+        meter = parser.add_option("--meter", meterText)->multi_option_policy(takeLast);
+        valueOptions.emplace_back("--meter");
+    }
+    if (!OptionsUsing(outputs, &TempoOutputKind::usesClickBars).empty()) {
+        clickBars = parser.add_option("--click-bars", clickBarsText)->multi_option_policy(takeLast);
+        valueOptions.emplace_back("--click-bars");
     }
 
     PreparedArguments prepared =
@@ -332,6 +388,40 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
             return Error(std::move(*problem));
         }
         command.outputValues.emplace_back(outputValues[i]);
+    }
+    // A setting only where an output given follows it.
+    const auto givenUsing = [&](bool TempoOutputKind::*uses) {
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            if (outputOptions[i]->count() > 0 && outputs[i]->*uses) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (meter != nullptr && meter->count() > 0) {
+        if (!givenUsing(&TempoOutputKind::usesMeter)) {
+            return Error("--meter applies only to " +
+                         OptionsUsing(outputs, &TempoOutputKind::usesMeter));
+        }
+        const std::optional<Meter> parsed = ParseMeter(meterText);
+        if (!parsed) {
+            return Error("--meter takes <beats>/<note>, as 3/4 or 7/8, not '" +
+                         EchoedText(meterText) + "'");
+        }
+        command.outputSettings.meter = *parsed;
+    }
+    if (clickBars != nullptr && clickBars->count() > 0) {
+        if (!givenUsing(&TempoOutputKind::usesClickBars)) {
+            return Error("--click-bars applies only to " +
+                         OptionsUsing(outputs, &TempoOutputKind::usesClickBars));
+        }
+        const std::optional<std::int32_t> bars = ClickBars(clickBarsText);
+        if (!bars) {
+            return Error("--click-bars takes a number of bars from 1 to " +
+                         std::to_string(kMostClickBars) + ", not '" + EchoedText(clickBarsText) +
+                         "'");
+        }
+        command.outputSettings.clickBars = *bars;
     }
     if (onsets->count() > 0) {
         command.mode = CommandLine::Mode::Onsets;

@@ -30,6 +30,8 @@ struct CommandLine {
     std::vector<std::optional<std::string>> sourceValues;
     // Window, Terminal: each tempo output's option value, as the sources'.
     std::vector<std::optional<std::string>> outputValues;
+    // Window, Terminal: what every output is told besides (--meter, ...).
+    TempoOutputSettings outputSettings;
 };
 
 // Reads the arguments (without the program's name), each byte for byte.

@@ -11,6 +11,7 @@ namespace pulmetra {
 
 std::optional<std::string> OpenTempoOutputs(std::span<const TempoOutputKind* const> kinds,
                                             std::span<const std::optional<std::string>> values,
+                                            const TempoOutputSettings& settings,
                                             TempoOutputSet& outputs) {
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         const TempoOutputKind& kind = *kinds[i];
@@ -25,6 +26,7 @@ std::optional<std::string> OpenTempoOutputs(std::span<const TempoOutputKind* con
                    EchoedText(module.Loaded() ? "the module has no entry" : module.Error());
         }
         TempoOutputOpening opening;
+        opening.settings = settings;
         open(value->data(), value->size(), &opening);
         std::unique_ptr<TempoOutput> output(opening.output);
         if (opening.error[0] != '\0') {

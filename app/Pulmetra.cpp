@@ -183,7 +183,8 @@ int Main(int argc, char* argv[]) {
 #else
     // Outputs before sources: the sources' threads then never outlive them.
     TempoOutputSet outputs;
-    if (const auto error = OpenTempoOutputs(TempoOutputKinds(), command.outputValues, outputs)) {
+    if (const auto error = OpenTempoOutputs(TempoOutputKinds(), command.outputValues,
+                                               command.outputSettings, outputs)) {
         std::fprintf(stderr, "pulmetra: %s\n", error->c_str());
         return ExitCode(ExitStatus::BadUsage);
     }

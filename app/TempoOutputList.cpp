@@ -6,16 +6,25 @@
 #if PULMETRA_WITH_LINK
 #include "link/LinkOutputKind.h"
 #endif
+#if PULMETRA_WITH_MIDI
+#include "jackout/JackOutputKinds.h"
+#endif
 
 namespace pulmetra {
 
 std::span<const TempoOutputKind* const> TempoOutputKinds() {
+    static constexpr const TempoOutputKind* kKinds[] = {
 #if PULMETRA_WITH_LINK
-    static constexpr const TempoOutputKind* kKinds[] = {&kLinkOutputKind};
-    return kKinds;
-#else
-    return {};
+        &kLinkOutputKind,
 #endif
+#if PULMETRA_WITH_MIDI
+        &kJackTransportKind,
+        &kMidiClockKind,
+        &kClickKind,
+#endif
+        nullptr,
+    };
+    return std::span(kKinds, std::size(kKinds) - 1);
 }
 
 } // namespace pulmetra

@@ -8,6 +8,7 @@
 namespace pulmetra {
 
 void CycleClock::Restart(const JackCycle& cycle) {
+    ++FRestarts;
     FStart = static_cast<double>(cycle.startUsecs);
     // JACK's smoothed length where there is one: a single cycle's measured
     // length is off by more than the loop corrects in good time.
@@ -42,6 +43,15 @@ std::uint64_t CycleClock::FrameUsecs(std::uint32_t frame) const {
     const std::uint32_t offset = frame - FCycle.firstFrame;
     return static_cast<std::uint64_t>(
         std::llround(FStart + (FNext - FStart) * offset / FCycle.frames));
+}
+
+double CycleClock::FramesFromCycleStart(double usecs) const {
+    const double start = FRunning ? FStart : static_cast<double>(FCycle.startUsecs);
+    const double next = FRunning ? FNext : static_cast<double>(FCycle.nextUsecs);
+    if (!(next > start)) {
+        return 0;
+    }
+    return (usecs - start) * FCycle.frames / (next - start);
 }
 
 std::int64_t FrameLine::LocalUs(std::uint32_t frame, std::int64_t mappedUs,

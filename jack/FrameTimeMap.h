@@ -54,6 +54,12 @@ public:
     // The time of a frame of the cycle last observed; CycleFrameUsecs until
     // the loop has run.
     std::uint64_t FrameUsecs(std::uint32_t frame) const;
+    // The other way: where a JACK time falls, in frames from the first frame
+    // of the cycle last observed (before it, negative), on the same line.
+    double FramesFromCycleStart(double usecs) const;
+    // How often the loop has started afresh: what was mapped before a
+    // restart may lie elsewhere now.
+    std::uint64_t Restarts() const { return FRestarts; }
 
 private:
     void Restart(const JackCycle& cycle);
@@ -64,6 +70,7 @@ private:
     double FNext = 0;     // the next one's, predicted
     double FPeriodUs = 0; // the length of a cycle
     double FOmega = 0;
+    std::uint64_t FRestarts = 0;
 };
 
 // JACK microseconds to local milliseconds and back.

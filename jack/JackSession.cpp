@@ -253,11 +253,21 @@ void JackSession::Keep(const std::shared_ptr<Shared>& shared) {
             SetState(s, lock, JackSessionState::Joined);
             continue;
         }
-        s.wake.wait(lock, [&s] {
+        const bool woken = s.wake.wait_for(lock, kRetryInterval, [&s] {
             return s.stop || s.shutdown || s.portsChanged || s.attached < s.users.size();
         });
         if (s.stop) {
             break;
+        }
+        if (!woken) {
+            const std::vector<std::shared_ptr<JackSessionUser>> users(
+                s.users.begin(), s.users.begin() + static_cast<std::ptrdiff_t>(s.attached));
+            lock.unlock();
+            for (const auto& user : users) {
+                user->Idle(client);
+            }
+            lock.lock();
+            continue;
         }
         if (s.shutdown) {
             lock.unlock();

@@ -35,6 +35,9 @@ public:
     virtual void Detach() = 0;
     // After each change of state.
     virtual void StateChanged(JackSessionState state) = 0;
+    // Every kRetryInterval while it is on a running client: for what the
+    // server does not announce (another program giving up a role).
+    virtual void Idle(jack_client_t* /*client*/) {}
 };
 
 // Pulmetra's one client of a JACK server, kept by a thread of its own: libjack

@@ -34,6 +34,8 @@ public:
 
     void Start(TempoOutputListener* listener) override;
     void Send(const TempoMeasures& measures) override;
+    // A session's beat goes on whatever is tapped.
+    void SampleStarted() override {}
     void Stop() override;
     std::size_t StatusText(char* text, std::size_t size) const override;
 

@@ -3,8 +3,6 @@
 
 #include "capture/FixedDecimal.h"
 
-#include <cmath>
-
 namespace pulmetra {
 
 std::variant<LinkProposal, std::string> ProposalFor(const TempoMeasures& measures,
@@ -22,13 +20,7 @@ std::variant<LinkProposal, std::string> ProposalFor(const TempoMeasures& measure
                FormatFixed(kLinkMinBpm, 0, decimalSeparator) + " to " +
                FormatFixed(kLinkMaxBpm, 0, decimalSeparator) + " BPM";
     }
-    // A time stamp stands for the middle of its millisecond. The whole part
-    // stays in integers: microseconds since 1601 are past a double's
-    // integers.
-    const double sinceOriginUs =
-        (measures.beatZeroMs + static_cast<double>(measures.lastBeat) * measures.periodMs) * 1000.0;
-    const std::int64_t timeUs = measures.originMs * 1000 + 500 + linkMinusLocalUs +
-                                static_cast<std::int64_t>(std::llround(sinceOriginUs));
+    const std::int64_t timeUs = LastBeatUs(measures) + linkMinusLocalUs;
     return LinkProposal{measures.bpm, static_cast<double>(measures.lastBeat), timeUs};
 }
 

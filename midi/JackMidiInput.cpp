@@ -6,7 +6,6 @@
 #include "midi/MidiInputsText.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -35,12 +34,6 @@ std::string TextOf(JackSessionState state, const std::vector<std::string>& input
         break;
     }
     return MidiInputsText(inputs);
-}
-
-std::uint64_t NowNs() {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
 }
 
 } // namespace
@@ -106,7 +99,7 @@ void JackMidiInput::StateChanged(JackSessionState state) {
 
 void JackMidiInput::Process(std::uint32_t frames) {
     JackMidiInput& input = *this;
-    const std::uint64_t began = NowNs();
+    const std::uint64_t began = CallbackCostMeter::NowNs();
     jack_client_t* const client = input.FClient.load(std::memory_order_relaxed);
     jack_port_t* const port = input.FPort.load(std::memory_order_relaxed);
     if (client == nullptr || port == nullptr) {
@@ -139,14 +132,7 @@ void JackMidiInput::Process(std::uint32_t frames) {
                                   sizeof tap);
         }
     }
-    const std::uint64_t took = NowNs() - began;
-    input.FCycles.fetch_add(1, std::memory_order_relaxed);
-    input.FTotalNs.fetch_add(took, std::memory_order_relaxed);
-    if (took > input.FMaxNs.load(std::memory_order_relaxed)) {
-        input.FMaxNs.store(took, std::memory_order_relaxed);
-    }
-    input.FCostHistogram[std::min<std::uint64_t>(took / 1000, kCostBuckets - 1)].fetch_add(
-        1, std::memory_order_relaxed);
+    input.FCost.Record(CallbackCostMeter::NowNs() - began);
 }
 
 void JackMidiInput::ReadTaps(std::vector<Tap>& taps) {
@@ -174,16 +160,7 @@ void JackMidiInput::SetChangeHandler(std::function<void()> handler) {
 }
 
 CallbackCost JackMidiInput::Cost() const {
-    CallbackCost cost{FCycles.load(), FTotalNs.load(), FMaxNs.load(), 0};
-    std::uint64_t counted = 0;
-    for (std::size_t us = 0; us < kCostBuckets; ++us) {
-        counted += FCostHistogram[us].load();
-        if (counted * 1000 >= cost.cycles * 999) {
-            cost.p999Us = us + 1;
-            break;
-        }
-    }
-    return cost;
+    return FCost.Cost();
 }
 
 } // namespace pulmetra

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "jack/CallbackCost.h"
 #include "jack/FrameTimeMap.h"
 #include "jack/JackInputsState.h"
 #include "jack/JackSession.h"
@@ -20,16 +21,6 @@
 #include <vector>
 
 namespace pulmetra {
-
-// What the process callback costs, from the cycles it has run. Its longest
-// run is mostly the machine's doing (an interrupt, a virtual machine's host
-// taking the core); the 99.9th percentile is the callback's own.
-struct CallbackCost {
-    std::uint64_t cycles = 0;
-    std::uint64_t totalNs = 0;
-    std::uint64_t maxNs = 0;
-    std::uint64_t p999Us = 0; // to the microsecond above
-};
 
 // MIDI taps on Pulmetra's JACK client: one input port, connected to every
 // MIDI output the selection takes, those that appear later too, each once
@@ -91,12 +82,7 @@ private:
     MidiTapFilter FFilter;
     CycleClock FCycleClock;
     std::unique_ptr<jack_ringbuffer_t, void (*)(jack_ringbuffer_t*)> FTaps;
-    std::atomic<std::uint64_t> FCycles = 0;
-    std::atomic<std::uint64_t> FTotalNs = 0;
-    std::atomic<std::uint64_t> FMaxNs = 0;
-    // Cycles by their time in whole microseconds; the last counts the rest.
-    static constexpr std::size_t kCostBuckets = 2'048;
-    std::array<std::atomic<std::uint32_t>, kCostBuckets> FCostHistogram{};
+    CallbackCostMeter FCost;
 
     JackInputsState FInputs;
 };

@@ -1,7 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "outputs/TempoMeasures.h"
 
+#include <cmath>
+
 namespace pulmetra {
+
+std::int64_t LastBeatUs(const TempoMeasures& measures) {
+    // The whole part stays in integers: microseconds since 1601 are past a
+    // double's integers.
+    const double sinceOriginUs =
+        (measures.beatZeroMs + static_cast<double>(measures.lastBeat) * measures.periodMs) * 1000.0;
+    return measures.originMs * 1000 + 500 + static_cast<std::int64_t>(std::llround(sinceOriginUs));
+}
 
 TempoMeasures Scaled(const TempoMeasures& asTapped, TempoFactor factor) {
     TempoMeasures scaled = asTapped;

@@ -32,6 +32,10 @@ struct TempoMeasures {
     friend bool operator==(const TempoMeasures&, const TempoMeasures&) = default;
 };
 
+// The local time of the last whole beat, in microseconds, a time stamp
+// standing for the middle of its millisecond.
+std::int64_t LastBeatUs(const TempoMeasures& measures);
+
 // The measures of a sample as tapped, sent at another factor.
 TempoMeasures Scaled(const TempoMeasures& asTapped, TempoFactor factor);
 

@@ -29,6 +29,9 @@ public:
     // end's; it may take its time. A single stroke, or a tempo the output
     // cannot take, sends nothing, and the status says why.
     virtual void Send(const TempoMeasures& measures) = 0;
+    // The first tap of the next sample, on the same thread: what an output
+    // still plays of the last one (a click) ends.
+    virtual void SampleStarted() = 0;
     // Once it returns, the listener is not called any more.
     virtual void Stop() = 0;
     // One line for the user, in UTF-8, written into text (cut to fit, with

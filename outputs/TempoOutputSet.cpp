@@ -35,12 +35,20 @@ void TempoOutputSet::Stop() {
 }
 
 void TempoOutputSet::Send(const TempoMeasures& measures) {
+    Queue(measures);
+}
+
+void TempoOutputSet::SampleStarted() {
+    Queue(std::nullopt);
+}
+
+void TempoOutputSet::Queue(std::optional<TempoMeasures> entry) {
     if (!FThread.joinable()) {
         return;
     }
     {
         const std::scoped_lock lock(FMutex);
-        FQueue.push_back(measures);
+        FQueue.push_back(entry);
     }
     FWake.notify_one();
 }
@@ -52,12 +60,16 @@ void TempoOutputSet::Run(const std::stop_token& stop) {
         if (FQueue.empty()) {
             return; // stopped with nothing left to send
         }
-        const TempoMeasures measures = FQueue.front();
+        const std::optional<TempoMeasures> entry = FQueue.front();
         FQueue.pop_front();
         // Sent without the lock, so that the front end queues meanwhile.
         lock.unlock();
         for (const auto& output : FOutputs) {
-            output->Send(measures);
+            if (entry) {
+                output->Send(*entry);
+            } else {
+                output->SampleStarted();
+            }
         }
         lock.lock();
     }

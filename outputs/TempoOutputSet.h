@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,16 +31,20 @@ public:
     // From the front end's thread: queued for every output, never waited on.
     // Nothing is queued while the set is stopped.
     void Send(const TempoMeasures& measures);
+    // A sample has begun; queued in turn with what is sent.
+    void SampleStarted();
     // Each output's line, one per line.
     std::string StatusText() const;
 
 private:
+    void Queue(std::optional<TempoMeasures> entry);
     void Run(const std::stop_token& stop);
 
     std::vector<std::unique_ptr<TempoOutput>> FOutputs;
     std::mutex FMutex;
     std::condition_variable_any FWake;
-    std::deque<TempoMeasures> FQueue;
+    // Each entry a finished sample's measures, or none where a sample began.
+    std::deque<std::optional<TempoMeasures>> FQueue;
     std::jthread FThread;
 };
 

@@ -89,6 +89,9 @@ bool CaptureSession::SendAgain() {
 
 void CaptureSession::TickTaken(const TTick& tick, bool startsSample) {
     FTempo.TickTaken(tick, startsSample);
+    if (startsSample && FOutputs != nullptr) {
+        FOutputs->SampleStarted();
+    }
     if (FKeep == Keep::EverySample) {
         FHistory.TickTaken(tick, startsSample);
     }

@@ -205,6 +205,18 @@ TEST_F(SessionWithOutput, ASingleStrokeIsToldButNeverSentAgain) {
     EXPECT_TRUE(sent[0].SingleStroke());
 }
 
+// Each sample's first tap reaches the outputs once, in turn with the
+// samples sent: a click of the last sample stops where the next begins.
+TEST_F(SessionWithOutput, EachSampleStartReachesTheOutputsInTurn) {
+    TapEvenSample(0);
+    Tap(10'000);
+    Tap(10'500);
+    FSession.SendAgain();
+    EndSample();
+    FOutputs.Delivered();
+    EXPECT_EQ(FOutputs.output->Starts(), (std::vector<std::size_t>{0, 1}));
+}
+
 TEST_F(SessionWithOutput, WhatTheOutputsShowReachesTheCarrierAndTheInputsText) {
     EXPECT_EQ(FSession.InputsText(), "Fake output");
     const int before = FCarrier.Changes();

@@ -19,6 +19,12 @@ void FakeTempoOutput::Send(const TempoMeasures& measures) {
     FReceived.push_back(measures);
 }
 
+void FakeTempoOutput::SampleStarted() {
+    const std::scoped_lock lock(FMutex);
+    FStarts.push_back(FReceived.size());
+    FChanged.notify_all();
+}
+
 void FakeTempoOutput::Stop() {
     const std::scoped_lock lock(FMutex);
     FListener = nullptr;
@@ -61,6 +67,11 @@ void FakeTempoOutput::ChangeStatus(std::string status) {
 std::vector<TempoMeasures> FakeTempoOutput::Received() const {
     const std::scoped_lock lock(FMutex);
     return FReceived;
+}
+
+std::vector<std::size_t> FakeTempoOutput::Starts() const {
+    const std::scoped_lock lock(FMutex);
+    return FStarts;
 }
 
 bool FakeTempoOutput::Started() const {

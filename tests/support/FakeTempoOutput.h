@@ -19,6 +19,7 @@ public:
 
     void Start(TempoOutputListener* listener) override;
     void Send(const TempoMeasures& measures) override;
+    void SampleStarted() override;
     void Stop() override;
     std::size_t StatusText(char* text, std::size_t size) const override;
 
@@ -31,6 +32,8 @@ public:
     void ChangeStatus(std::string status);
 
     std::vector<TempoMeasures> Received() const;
+    // How many samples were sent before each start that came, in order.
+    std::vector<std::size_t> Starts() const;
     bool Started() const;
 
 private:
@@ -39,6 +42,7 @@ private:
     TempoOutputListener* FListener = nullptr;
     std::string FStatus;
     std::vector<TempoMeasures> FReceived;
+    std::vector<std::size_t> FStarts;
     std::size_t FEntered = 0;
     bool FHeld = false;
 };

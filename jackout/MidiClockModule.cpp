@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The module the program loads for --midi-clock.
+#include "jackout/JackMidiClock.h"
+#include "jackout/OpenJackOutput.h"
+
+extern "C" __attribute__((visibility("default"))) void
+PulmetraOpenTempoOutput(const char* value, std::size_t size,
+                        pulmetra::TempoOutputOpening* opening) {
+    std::string typed(value, size);
+    pulmetra::OpenJackOutput(
+        "midi-clock", *opening,
+        [&typed](const pulmetra::TempoOutputSettings& settings, std::string decimal) {
+            return std::make_shared<pulmetra::JackMidiClock>(std::move(typed), settings,
+                                                             std::move(decimal));
+        });
+}
