@@ -64,6 +64,11 @@ void OnPortRegistration(jack_port_id_t /*port*/, int /*registered*/, void* data)
     shared.wake.notify_all();
 }
 
+// Connections made elsewhere (by hand, a patchbay) change what a user shows.
+void OnPortConnect(jack_port_id_t /*a*/, jack_port_id_t /*b*/, int /*connected*/, void* data) {
+    OnPortRegistration(0, 0, data);
+}
+
 int OnProcess(jack_nframes_t frames, void* data) {
     auto& shared = *static_cast<Shared*>(data);
     const std::size_t count = shared.runningCount.load(std::memory_order_acquire);
@@ -104,6 +109,7 @@ jack_client_t* Join(Shared& shared) {
     }
     jack_on_info_shutdown(client, &OnShutdown, &shared);
     jack_set_port_registration_callback(client, &OnPortRegistration, &shared);
+    jack_set_port_connect_callback(client, &OnPortConnect, &shared);
     std::vector<std::shared_ptr<JackSessionUser>> users;
     {
         const std::scoped_lock lock(shared.mutex);

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jackout/BarBeatTick.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pulmetra {
 
 BarBeatTick PositionAt(const FrameGrid& grid, std::int64_t frame, const Meter& meter) {
     const double ticks = grid.BeatAt(static_cast<double>(frame)) * BarBeatTick::kTicksPerBeat;
-    const auto wholeTicks = static_cast<std::int64_t>(std::floor(ticks));
+    // A frame on a tick's start stays on it, whatever the division's last bit.
+    constexpr double kSlack = 1e-6;
+    const auto wholeTicks = static_cast<std::int64_t>(std::floor(ticks + kSlack));
     const auto ticksPerBeat = static_cast<std::int64_t>(BarBeatTick::kTicksPerBeat);
     const std::int64_t beats = FloorDiv(wholeTicks, ticksPerBeat);
     const std::int64_t bars = FloorDiv(beats, meter.beats);

@@ -36,6 +36,12 @@ std::string TextOf(JackSessionState state, const std::vector<std::string>& input
     return MidiInputsText(inputs);
 }
 
+// The client's own outputs (MIDI clock) are never taps.
+bool OwnPort(jack_client_t* client, const std::string& name) {
+    const jack_port_t* const port = jack_port_by_name(client, name.c_str());
+    return port != nullptr && jack_port_is_mine(client, port) != 0;
+}
+
 } // namespace
 
 JackMidiInput::JackMidiInput(MidiSelection selection)
@@ -75,7 +81,8 @@ void JackMidiInput::PortsChanged(jack_client_t* client) {
         TakePortNames(jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput));
     for (const std::string& output : present) {
         if (std::find(FSeenOutputs.begin(), FSeenOutputs.end(), output) == FSeenOutputs.end() &&
-            PortSelected(output, FSelection) && jack_port_connected_to(port, output.c_str()) == 0) {
+            PortSelected(output, FSelection) && !OwnPort(client, output) &&
+            jack_port_connected_to(port, output.c_str()) == 0) {
             jack_connect(client, output.c_str(), ours);
         }
     }

@@ -7,6 +7,7 @@
 #include "app/TapSourceList.h"
 #include "app/TempoOutputList.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -261,22 +262,32 @@ std::string FileText(const char* path) {
 }
 
 TEST(CommandLine, HelpKeepsItsLayoutAndListsTheSources) {
-    std::string expected = FileText(HELP_FIXTURE);
-    const auto kinds = TapSourceKinds();
-    // The outputs come last; a build without Link has none.
-    const std::string link = expected.substr(expected.find("  --link"));
-    expected.erase(expected.find("  --link"));
-    if (kinds.empty()) { // a build without MIDI
-        expected.erase(expected.find("  --midi"));
-    } else if (kinds.back()->option != "audio") { // nor sound
-        expected.erase(expected.find("  --audio"));
-    }
-    if (!TempoOutputKinds().empty()) {
-        expected += link;
-    }
+    const std::string expected = FileText(HELP_FIXTURE);
     const CommandLine help =
         ParseCommandLine(std::vector<std::string>{"--help"}, TapSourceKinds(), TempoOutputKinds());
-    EXPECT_EQ(help.text, expected);
+    // Every source and output: the layout as it is meant. A build without
+    // some of them lays the others out by their own widths, and lists only
+    // what it has.
+    constexpr std::size_t kAllSources = 2;
+    constexpr std::size_t kAllOutputs = 4;
+    if (TapSourceKinds().size() == kAllSources && TempoOutputKinds().size() == kAllOutputs) {
+        EXPECT_EQ(help.text, expected);
+    } else {
+        for (const std::string option :
+             {"--midi", "--audio", "--link", "--jack-transport", "--midi-clock", "--click"}) {
+            const bool built =
+                std::ranges::any_of(
+                    TapSourceKinds(),
+                    [&](const auto* kind) { return "--" + std::string(kind->option) == option; }) ||
+                std::ranges::any_of(TempoOutputKinds(), [&](const auto* kind) {
+                    return "--" + std::string(kind->option) == option;
+                });
+            const bool listed = help.text.find("\n  " + option + "[") != std::string::npos ||
+                                help.text.find("\n  " + option + " ") != std::string::npos;
+            EXPECT_EQ(listed, built) << option << "\n" << help.text;
+            EXPECT_NE(expected.find("\n  " + option), std::string::npos) << option;
+        }
+    }
 
     const CommandLine withPad = ParseCommandLine(std::vector<std::string>{"--help"}, kSources);
     EXPECT_TRUE(withPad.text.ends_with("  --pad <name>       Tap from a pad.\n")) << withPad.text;
@@ -391,6 +402,102 @@ TEST(CommandLine, TempoOutputs) {
     EXPECT_TRUE(help.text.ends_with("  --pad <name>       Tap from a pad.\n"
                                     "  --clock[=<beats>]  Send the tempo to a clock.\n"))
         << help.text;
+}
+
+// The settings the outputs share: read where an output given follows them,
+// refused elsewhere; an output without a value name takes none.
+TEST(CommandLine, OutputSettings) {
+    static constexpr auto kAnyValue = [](std::string_view) -> std::optional<std::string> {
+        return std::nullopt;
+    };
+    static constexpr TempoOutputKind kTransport{.option = "transport",
+                                                .valueName = "",
+                                                .help = "Be the transport.",
+                                                .checkValue = kAnyValue,
+                                                .module = "pulmetra-transport",
+                                                .usesMeter = true};
+    static constexpr TempoOutputKind kBeep{.option = "beep",
+                                           .valueName = "name",
+                                           .help = "Beep.",
+                                           .checkValue = kAnyValue,
+                                           .module = "pulmetra-beep",
+                                           .usesMeter = true,
+                                           .usesClickBars = true};
+    static constexpr TempoOutputKind kPlain{.option = "plain",
+                                            .valueName = "x",
+                                            .help = "Plain.",
+                                            .checkValue = kAnyValue,
+                                            .module = "pulmetra-plain"};
+    const TempoOutputKind* const kOutputs[] = {&kTransport, &kBeep, &kPlain};
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        Meter meter = {};
+        std::int32_t clickBars = 8;
+        std::string error = {};
+    };
+    const std::vector<Case> cases = {
+        {"defaults", {"--beep"}},
+        {"three_four", {"--transport", "--meter=3/4"}, {3, 4}},
+        {"seven_eight_apart", {"--beep", "--meter", "7/8", "--click-bars", "2"}, {7, 8}, 2},
+        {"last_one_counts", {"--beep", "--click-bars=3", "--click-bars=999"}, {}, 999},
+        {"meter_without_its_output",
+         {"--plain", "--meter=3/4"},
+         {},
+         8,
+         "--meter applies only to --transport and --beep"},
+        {"bars_without_the_click",
+         {"--transport", "--click-bars=4"},
+         {},
+         8,
+         "--click-bars applies only to --beep"},
+        {"meter_not_a_meter",
+         {"--beep", "--meter=4"},
+         {},
+         8,
+         "--meter takes <beats>/<note>, as 3/4 or 7/8, not '4'"},
+        {"note_not_a_power_of_two",
+         {"--beep", "--meter=4/3"},
+         {},
+         8,
+         "--meter takes <beats>/<note>, as 3/4 or 7/8, not '4/3'"},
+        {"too_many_beats",
+         {"--beep", "--meter=65/4"},
+         {},
+         8,
+         "--meter takes <beats>/<note>, as 3/4 or 7/8, not '65/4'"},
+        {"no_bars",
+         {"--beep", "--click-bars=0"},
+         {},
+         8,
+         "--click-bars takes a number of bars from 1 to 999, not '0'"},
+        {"bars_not_whole",
+         {"--beep", "--click-bars=2.5"},
+         {},
+         8,
+         "--click-bars takes a number of bars from 1 to 999, not '2.5'"},
+        {"not_with_a_replay",
+         {"--replay", "t.txt", "--meter=3/4"},
+         {},
+         8,
+         "--meter applies only to --transport and --beep"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine command = ParseCommandLine(c.arguments, kSources, kOutputs);
+        if (!c.error.empty()) {
+            EXPECT_EQ(command.mode, Mode::Error) << c.name;
+            EXPECT_EQ(command.text, c.error) << c.name;
+            continue;
+        }
+        ASSERT_EQ(command.mode, Mode::Window) << c.name << ": " << command.text;
+        EXPECT_EQ(command.outputSettings.meter, c.meter) << c.name;
+        EXPECT_EQ(command.outputSettings.clickBars, c.clickBars) << c.name;
+    }
+    const CommandLine help =
+        ParseCommandLine(std::vector<std::string>{"--help"}, kSources, kOutputs);
+    EXPECT_NE(help.text.find("  --transport  "), std::string::npos) << help.text;
+    EXPECT_NE(help.text.find("  --meter <meter> "), std::string::npos) << help.text;
+    EXPECT_NE(help.text.find("  --click-bars <bars> "), std::string::npos) << help.text;
 }
 
 TEST(CommandLine, VersionNamesTheProgram) {
