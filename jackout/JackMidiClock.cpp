@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jackout/JackMidiClock.h"
 
+#include "jackout/ClockStatus.h"
+
 #include <array>
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -15,7 +17,7 @@ JackMidiClock::JackMidiClock(std::string typed, TempoOutputSettings settings,
 
 bool JackMidiClock::AttachPorts(jack_client_t* client) {
     jack_port_t* const port =
-        jack_port_register(client, kPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_port_register(client, kMidiClockPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     if (port == nullptr) {
         return false;
     }
@@ -69,9 +71,7 @@ bool JackMidiClock::QuitDone() const {
 }
 
 std::string JackMidiClock::Describe(const std::string& tempo) const {
-    const std::string to = FConnections.Text();
-    return (tempo.empty() ? std::string("from the first sample") : tempo) + " to " +
-           (to.empty() ? std::string("no input yet (Pulmetra:clock)") : to);
+    return ClockDescription(tempo, FConnections.Text());
 }
 
 } // namespace pulmetra

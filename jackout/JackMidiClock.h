@@ -9,12 +9,13 @@
 
 namespace pulmetra {
 
+// The clock's port, on JACK and on the ALSA sequencer alike.
+inline constexpr char kMidiClockPortName[] = "clock";
+
 // MIDI beat clock out of the port "Pulmetra:clock", each byte at its own
 // frame of the cycle, to the MIDI inputs named (or every hardware one).
 class JackMidiClock final : public JackOutput {
 public:
-    static constexpr char kPortName[] = "clock";
-
     JackMidiClock(std::string typed, TempoOutputSettings settings, std::string decimalSeparator);
 
     void PortsChanged(jack_client_t* client) override;

@@ -49,13 +49,13 @@ void JackTransport::TakeRole(jack_client_t* client) {
     }
 }
 
-void JackTransport::Cycle(std::uint32_t /*frames*/, const GridFollower& follower,
-                          const News& news) {
+void JackTransport::Cycle(std::uint32_t frames, const GridFollower& follower, const News& news) {
     if (news.plan) {
         FWanted = true;
     }
     FGrid = follower.Grid();
-    FCycleFrame = follower.CycleFrame();
+    // The timebase callback fills in the position of the next cycle.
+    FNextCycleFrame = follower.CycleFrame() + frames;
     if (FGrid) {
         FBpm = 60.0 * SampleRate() / FGrid->framesPerBeat;
     }
@@ -67,7 +67,7 @@ void JackTransport::FillPosition(jack_position_t& position) const {
         return;
     }
     const Meter& meter = Settings().meter;
-    const BarBeatTick at = PositionAt(*FGrid, FCycleFrame, meter);
+    const BarBeatTick at = PositionAt(*FGrid, FNextCycleFrame, meter);
     position.valid = static_cast<jack_position_bits_t>(JackPositionBBT | JackBBTFrameOffset);
     position.bar = at.bar;
     position.beat = at.beat;

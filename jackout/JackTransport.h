@@ -21,7 +21,8 @@ public:
     void PortsChanged(jack_client_t* client) override;
     void Idle(jack_client_t* client) override;
 
-    // The timebase callback's work: the position of the cycle last run.
+    // The timebase callback's work: the position at the start of the cycle
+    // after the one last run, which is what JACK asks of a master.
     void FillPosition(jack_position_t& position) const;
 
     enum class Role : std::uint8_t { None, Master, Other };
@@ -38,7 +39,7 @@ private:
     // Only the process callback's, which the timebase callback follows in
     // the same thread and cycle.
     std::optional<FrameGrid> FGrid;
-    std::int64_t FCycleFrame = 0;
+    std::int64_t FNextCycleFrame = 0;
     double FBpm = 0;
 };
 

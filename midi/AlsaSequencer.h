@@ -28,6 +28,7 @@ struct AlsaPortAddress {
 struct AlsaPort {
     AlsaPortAddress address;
     std::string name;
+    bool hardware = false; // a port of a sound card's MIDI interface
 };
 
 // What comes to our port: a MIDI message from a port, or the sequencer's

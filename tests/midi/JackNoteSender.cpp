@@ -5,10 +5,13 @@
 // the wall clock only as well as the machine lets it sleep.
 //
 // Usage: jack-note-sender --to PORT [--count N] [--interval-ms MS] [--noise] [--times FILE]
+//                         [--print-frames]
 //   --noise puts messages that must not tap between the notes: Note Off, a
 //   Note On with velocity 0, a controller, clock and active sensing.
 //   --times writes each note's time on JACK's clock (microseconds, the
 //   frame it went out at), one a line, once the last has gone.
+//   --print-frames prints the frame each note went out at, "note FRAME" a
+//   line, before the summary: the truth for what follows the notes' grid.
 #include "platform/LocalTimeMs.h"
 #include "stats/SampleMeasures.h"
 
@@ -43,6 +46,7 @@ struct Sent {
     std::int64_t localMs = 0;
     std::int64_t monotonicUs = 0;
     std::int64_t frameUs = 0; // the time of the note's own frame
+    std::uint64_t frame = 0;  // the frame it went out at
 };
 
 struct Sender {
@@ -97,7 +101,8 @@ int Process(jack_nframes_t frames, void* data) {
         if (event.note >= 0) {
             const auto frameUs = static_cast<std::int64_t>(jack_frames_to_time(
                 sender.client, static_cast<jack_nframes_t>(cycleStart + offset)));
-            sender.sent[static_cast<std::size_t>(event.note)] = {localMs, nowUs, frameUs};
+            sender.sent[static_cast<std::size_t>(event.note)] = {localMs, nowUs, frameUs,
+                                                                 cycleStart + offset};
             sender.lateNotes += late ? 1 : 0;
         }
         ++sender.next;
@@ -135,7 +140,7 @@ bool WriteTimes(const std::string& path, const std::vector<Sent>& sent) {
 
 int Usage() {
     std::fputs("usage: jack-note-sender --to PORT [--count N] [--interval-ms MS] [--noise] "
-               "[--times FILE]\n",
+               "[--times FILE] [--print-frames]\n",
                stderr);
     return 2;
 }
@@ -148,6 +153,7 @@ int main(int argc, char* argv[]) {
     int intervalMs = 500;
     bool noise = false;
     std::string timesPath;
+    bool printFrames = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--to" && i + 1 < argc) {
@@ -160,6 +166,8 @@ int main(int argc, char* argv[]) {
             noise = true;
         } else if (argument == "--times" && i + 1 < argc) {
             timesPath = argv[++i];
+        } else if (argument == "--print-frames") {
+            printFrames = true;
         } else {
             return Usage();
         }
@@ -236,6 +244,11 @@ int main(int argc, char* argv[]) {
     if (!timesPath.empty() && !WriteTimes(timesPath, sender.sent)) {
         std::fprintf(stderr, "jack-note-sender: cannot write %s\n", timesPath.c_str());
         return 1;
+    }
+    if (printFrames) {
+        for (const Sent& note : sender.sent) {
+            std::printf("note %llu\n", static_cast<unsigned long long>(note.frame));
+        }
     }
 
     // How far the server's cycles strayed from the wall clock's beat: the
