@@ -38,6 +38,10 @@
 #     within 1 ms of the grid; klick's clicks 24,000 frames apart to a tick
 #     and a frame (13.5 frames: klick places a click from the whole tick,
 #     without the offset, whoever is master), each within 1 ms of the grid.
+#   - After the runs of each period, jack-output-cost runs the same three
+#     outputs at work on the same server, quiet and under each load: their
+#     process callbacks and the timebase callback, added up, stay under 1 %
+#     of the period at the 99.9th percentile.
 #
 # Usage: bench/jack-outputs-precision.sh [-r RUNS] [-p PERIODS] [-l LOADS] [-n] [-k DIR]
 #                                       [BUILD_DIR]
@@ -78,15 +82,17 @@ pulmetra=${PULMETRA:-$build/pulmetra}
 sender=$build/tests/midi/jack-note-sender
 recorder=$build/tests/jackout/jack-click-recorder
 reader=$build/tests/jackout/jack-transport-reader
+cost=$build/bench/jack-output-cost
+cost_seconds=10
 notes=32
 interval_ms=500
 beat=24000     # frames a beat: 500 ms at 48 kHz
 click_bars=8   # the program's default
 
-for file in "$pulmetra" "$sender" "$recorder" "$reader"; do
+for file in "$pulmetra" "$sender" "$recorder" "$reader" "$cost"; do
     [ -x "$file" ] || {
-        echo "$0: $file is missing; build pulmetra, jack-note-sender, jack-click-recorder" \
-            "and jack-transport-reader" >&2
+        echo "$0: $file is missing; build pulmetra, jack-note-sender, jack-click-recorder," \
+            "jack-transport-reader and jack-output-cost" >&2
         exit 2
     }
 done
@@ -102,6 +108,7 @@ jackd_pid=""
 app_pid=""
 listener_pids=""
 dump_pid=""
+cost_pid=""
 busy_pids=""
 stop_busy() {
     for pid in $busy_pids; do
@@ -122,7 +129,8 @@ cleanup() {
     exec 3>&- 2>/dev/null || true
     stop_busy
     stop_listeners
-    for pid in $dump_pid $app_pid $jackd_pid; do
+    exec 4>&- 2>/dev/null || true
+    for pid in $cost_pid $dump_pid $app_pid $jackd_pid; do
         kill "$pid" 2>/dev/null || true
     done
     wait 2>/dev/null || true
@@ -322,6 +330,7 @@ END {
 EOF
 
 : >"$work/results"
+: >"$work/costs"
 for period in $(echo "$periods" | tr ',' ' '); do
     # shellcheck disable=SC2086 # an empty option is no option
     jackd $rt_option -d dummy -r 48000 -p "$period" >"$work/jackd.log" 2>&1 &
@@ -410,6 +419,29 @@ for period in $(echo "$periods" | tr ',' ' '); do
     kill "$dump_pid" 2>/dev/null || true
     wait "$dump_pid" 2>/dev/null || true
     dump_pid=""
+
+    # What the outputs' callbacks cost, the three of them at work on the
+    # same server (the program has quit, so the transport is theirs), the
+    # transport rolling, quiet and under each load.
+    for load in $(echo "$loads" | tr ',' ' '); do
+        i=0
+        while [ "$i" -lt "$load" ]; do
+            yes >/dev/null &
+            busy_pids="$busy_pids $!"
+            i=$((i + 1))
+        done
+        rm -f "$work/cost-input"
+        mkfifo "$work/cost-input"
+        "$cost" <"$work/cost-input" >"$work/cost.log" 2>&1 &
+        cost_pid=$!
+        exec 4>"$work/cost-input"
+        "$reader" --name cost-transport --start --seconds "$cost_seconds" >/dev/null 2>&1 ||
+            fail "the transport reader failed"
+        exec 4>&-
+        wait "$cost_pid" || fail "jack-output-cost failed: $(cat "$work/cost.log")"
+        echo "$period $load $(cat "$work/cost.log")" >>"$work/costs"
+        stop_busy
+    done
     kill "$jackd_pid"
     wait "$jackd_pid" 2>/dev/null || true
     jackd_pid=""
@@ -457,7 +489,21 @@ awk '$1 == "run" { printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %
     $4, $6, $15, $16, $17, $18, $19, $20, $26 ? "met" : "missed", $21, $22, $23,
     $27 ? "met" : "missed" }' "$work/results"
 echo
-awk '
+echo "The outputs' callbacks (three process callbacks and the timebase callback, added up), for $cost_seconds s each:"
+echo "| period (frames) | period (us) | busy loops | cycles | mean (us) | 99.9th percentile (us) | longest (us) | 99.9th percentile / period | goal |"
+echo "|---|---|---|---|---|---|---|---|---|"
+awk '{ us = $1 * 1000000 / 48000
+       printf "| %s | %.0f | %s | %s | %s | %s | %s | %.3f %% | %s |\n", $1, us, $2, $4, $6, $8, $10,
+           $8 / us * 100, $8 < us / 100 ? "met" : "missed" }' "$work/costs"
+echo
+awk -v costs="$work/costs" '
+    BEGIN {
+        while ((getline line < costs) > 0) {
+            split(line, f, " ")
+            costed++
+            if (f[8] < f[1] * 1000000 / 48000 / 100) cheap++
+        }
+    }
     $1 == "period" { periods++; if ($9 && $7) ends++; next }
     { all++; met = $24 && $25 && $26 && $27; if (met) metAll++ }
     $6 == 0 { counted++; if (met) ok++; clock += $24; click += $25; transport += $26; klick += $27 }
@@ -466,7 +512,10 @@ awk '
             counted, all, ok, clock, click, transport, klick
         printf "All runs, xruns or not: goal met in %d of %d\n", metAll, all
         printf "Periods whose clock started on a downbeat and stopped on quitting: %d of %d\n", ends, periods
-        if (ok == counted && counted > 0 && ends == periods) { print "Goal met"; exit 0 }
+        printf "Callback cost under 1 %% of the period at its 99.9th percentile: %d of %d\n", cheap, costed
+        if (ok == counted && counted > 0 && ends == periods && costed > 0 && cheap == costed) {
+            print "Goal met"; exit 0
+        }
         print "MISSED"
         exit 1
     }' "$work/results"

@@ -10,7 +10,7 @@ namespace {
 
 void OnTimebase(jack_transport_state_t /*state*/, jack_nframes_t /*frames*/,
                 jack_position_t* position, int /*newPosition*/, void* data) {
-    static_cast<const JackTransport*>(data)->FillPosition(*position);
+    static_cast<JackTransport*>(data)->FillPosition(*position);
 }
 
 } // namespace
@@ -61,7 +61,8 @@ void JackTransport::Cycle(std::uint32_t frames, const GridFollower& follower, co
     }
 }
 
-void JackTransport::FillPosition(jack_position_t& position) const {
+void JackTransport::FillPosition(jack_position_t& position) {
+    const std::uint64_t began = CallbackCostMeter::NowNs();
     if (!FGrid) {
         position.valid = static_cast<jack_position_bits_t>(0);
         return;
@@ -78,6 +79,7 @@ void JackTransport::FillPosition(jack_position_t& position) const {
     position.ticks_per_beat = BarBeatTick::kTicksPerBeat;
     position.beats_per_minute = FBpm;
     position.bbt_offset = at.frameOffset;
+    FTimebaseCost.Record(CallbackCostMeter::NowNs() - began);
 }
 
 std::string JackTransport::Describe(const std::string& tempo) const {

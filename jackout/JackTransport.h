@@ -23,7 +23,9 @@ public:
 
     // The timebase callback's work: the position at the start of the cycle
     // after the one last run, which is what JACK asks of a master.
-    void FillPosition(jack_position_t& position) const;
+    void FillPosition(jack_position_t& position);
+    // What the timebase callback costs, beside the process callback's.
+    CallbackCost TimebaseCost() const { return FTimebaseCost.Cost(); }
 
     enum class Role : std::uint8_t { None, Master, Other };
 
@@ -40,6 +42,7 @@ private:
     // the same thread and cycle.
     std::optional<FrameGrid> FGrid;
     std::int64_t FNextCycleFrame = 0;
+    CallbackCostMeter FTimebaseCost;
     double FBpm = 0;
 };
 
