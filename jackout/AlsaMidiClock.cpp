@@ -2,7 +2,7 @@
 #include "jackout/AlsaMidiClock.h"
 
 #include "capture/FixedDecimal.h"
-#include "jackout/ClockStatus.h"
+#include "jackout/OutputDescription.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,9 +110,9 @@ std::size_t AlsaMidiClock::StatusText(char* text, std::size_t size) const {
     {
         const std::scoped_lock lock(FMutex);
         status = "MIDI clock (ALSA): " +
-                 ClockDescription(FSentBpm ? FormatFixed(*FSentBpm, 2, FDecimalSeparator) + " BPM"
-                                           : std::string(),
-                                  FConnected);
+                 OutputDescription(FSentBpm ? FormatFixed(*FSentBpm, 2, FDecimalSeparator) + " BPM"
+                                            : std::string(),
+                                   FConnected, "Pulmetra:clock");
         if (!FRefusal.empty()) {
             status += "; not sent: " + FRefusal;
         }

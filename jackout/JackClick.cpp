@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jackout/JackClick.h"
 
+#include "jackout/OutputDescription.h"
+
 #include <jack/jack.h>
 #include <span>
 
@@ -54,9 +56,7 @@ void JackClick::Cycle(std::uint32_t frames, const GridFollower& follower, const 
 }
 
 std::string JackClick::Describe(const std::string& tempo) const {
-    const std::string to = FConnections.Text();
-    return (tempo.empty() ? std::string("after the first sample") : tempo) + " to " +
-           (to.empty() ? std::string("no playback yet (Pulmetra:click)") : to);
+    return OutputDescription(tempo, FConnections.Text(), "Pulmetra:click");
 }
 
 } // namespace pulmetra

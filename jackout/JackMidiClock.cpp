@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jackout/JackMidiClock.h"
 
-#include "jackout/ClockStatus.h"
+#include "jackout/OutputDescription.h"
 
 #include <array>
 #include <jack/jack.h>
@@ -71,7 +71,7 @@ bool JackMidiClock::QuitDone() const {
 }
 
 std::string JackMidiClock::Describe(const std::string& tempo) const {
-    return ClockDescription(tempo, FConnections.Text());
+    return OutputDescription(tempo, FConnections.Text(), "Pulmetra:clock");
 }
 
 } // namespace pulmetra
