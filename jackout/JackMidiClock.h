@@ -24,6 +24,7 @@ private:
     bool AttachPorts(jack_client_t* client) override;
     void DetachPorts() override;
     void Cycle(std::uint32_t frames, const GridFollower& follower, const News& news) override;
+    bool HasLastWord() const override { return true; }
     bool QuitDone() const override;
     std::string Describe(const std::string& tempo) const override;
 

@@ -102,6 +102,9 @@ void JackOutput::SampleStarted() {
 
 void JackOutput::Quit() {
     Post({Command::Kind::Quit, {}});
+    if (!HasLastWord()) {
+        return;
+    }
     // Only a callback that runs can say it is done; a stopped server is not
     // waited for beyond the limit.
     const auto until = std::chrono::steady_clock::now() + kQuitLimit;

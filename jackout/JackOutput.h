@@ -66,7 +66,9 @@ protected:
     virtual void DetachPorts() = 0;
     // Each cycle, on the process callback.
     virtual void Cycle(std::uint32_t frames, const GridFollower& follower, const News& news) = 0;
-    // Whether the last cycle has been done after quit.
+    // Whether the output has a last word to send on quitting (MIDI Stop),
+    // which quitting waits for; and on the callback, whether it has gone.
+    virtual bool HasLastWord() const { return false; }
     virtual bool QuitDone() const { return true; }
     // The line after the name: the tempo sent ("120.00 BPM"), or empty
     // before the first sample, with where it goes.

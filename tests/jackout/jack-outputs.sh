@@ -8,6 +8,7 @@
 #                     when it takes the role back, the program says so
 #   a server gone     killed and started again: the outputs' ports come
 #                     back, and the next sample's clock reaches a listener
+#                     connected by hand, which the clock's line names
 #   a server stopped  q still ends the program at once
 # Skipped (status 77) where jackd cannot start.
 # Usage: jack-outputs.sh PULMETRA SENDER READER OUT
@@ -147,6 +148,10 @@ jack_midi_dump -a clock-dump >"$out/dump.log" 2>&1 &
 dump=$!
 wait_for "$limit" port clock-dump:input || fail "no dump port"
 jack_connect Pulmetra:clock clock-dump:input || fail "cannot connect the clock"
+# Connected by hand: the line says so without waiting for another port.
+wait_for "$limit" sh -c "tr '\r' '\n' <'$out/terminal.log' | sed 's/\x1b\[[0-9;]*[A-Za-z]//g' |
+    grep -qx 'MIDI clock: 120.00 BPM to clock-dump:input'" ||
+    fail "the clock's line does not name the input connected by hand"
 taps
 wait_for "$limit" sh -c "[ \$(grep -c ': f8' '$out/dump.log') -ge 48 ]" ||
     fail "no clock on the new server"
