@@ -184,7 +184,7 @@ int Main(int argc, char* argv[]) {
     // Outputs before sources: the sources' threads then never outlive them.
     TempoOutputSet outputs;
     if (const auto error = OpenTempoOutputs(TempoOutputKinds(), command.outputValues,
-                                               command.outputSettings, outputs)) {
+                                            command.outputSettings, outputs)) {
         std::fprintf(stderr, "pulmetra: %s\n", error->c_str());
         return ExitCode(ExitStatus::BadUsage);
     }

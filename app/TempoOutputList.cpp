@@ -24,7 +24,7 @@ std::span<const TempoOutputKind* const> TempoOutputKinds() {
 #endif
         nullptr,
     };
-    return std::span(kKinds, std::size(kKinds) - 1);
+    return {kKinds, std::size(kKinds) - 1};
 }
 
 } // namespace pulmetra

@@ -33,7 +33,7 @@ pulmetra::TempoMeasures JustTapped() {
     pulmetra::TempoMeasures measures;
     measures.tapCount = 32;
     measures.bpm = 120.0;
-    measures.originMs = pulmetra::LocalTimeMs() - 2'000 - 31 * 500;
+    measures.originMs = pulmetra::LocalTimeMs() - 2'000 - std::int64_t{31} * 500;
     measures.periodMs = 500.0;
     measures.lastBeat = 31;
     return measures;

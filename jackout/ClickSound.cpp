@@ -18,7 +18,7 @@ std::vector<float> Tone(std::uint32_t sampleRate, double hz, double level) {
     std::vector<float> tone(length);
     for (std::size_t i = 0; i < length; ++i) {
         const double t = static_cast<double>(i) / sampleRate;
-        const double left = static_cast<double>(length - i);
+        const auto left = static_cast<double>(length - i);
         const double envelope = std::exp(-t * 1000 / kDecayMs) * std::min(1.0, left / fade);
         // A cosine: at its loudest on the first frame, where the beat is.
         tone[i] = static_cast<float>(level * envelope * std::cos(2 * std::numbers::pi * hz * t));

@@ -27,7 +27,7 @@ namespace {
 
 std::atomic<bool> stopRequested = false;
 
-void RequestStop(int) {
+void RequestStop(int /*signal*/) {
     stopRequested = true;
 }
 

@@ -27,7 +27,7 @@ namespace {
 
 std::atomic<bool> stopRequested = false;
 
-void RequestStop(int) {
+void RequestStop(int /*signal*/) {
     stopRequested = true;
 }
 
@@ -85,7 +85,7 @@ void ServerGone(void* data) {
     static_cast<Reader*>(data)->serverGone = true;
 }
 
-int Process(jack_nframes_t, void* data) {
+int Process(jack_nframes_t /*frames*/, void* data) {
     auto& reader = *static_cast<Reader*>(data);
     // Every cycle, so that the frame counter sees each wrap.
     const std::uint64_t cycleStart = reader.counter.Extend(jack_last_frame_time(reader.client));
