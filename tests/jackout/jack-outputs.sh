@@ -26,7 +26,9 @@ master=""
 dump=""
 cleanup() {
     exec 3>&- 5>&- 2>/dev/null
-    [ -n "$jackd_pid" ] && kill -CONT "$jackd_pid" 2>/dev/null && kill "$jackd_pid" 2>/dev/null
+    # A server left behind keeps its place in jackd2's list of servers,
+    # which holds 8 however many are gone.
+    [ -n "$jackd_pid" ] && stop_server
     for pid in $app $master $dump; do
         kill "$pid" 2>/dev/null
     done
@@ -170,4 +172,5 @@ wait "$app"
 status=$?
 app=""
 [ "$status" -eq 0 ] || fail "exit status $status after q"
+stop_server
 echo "PASS"
