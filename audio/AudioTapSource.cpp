@@ -4,17 +4,16 @@
 #include "audio/OnsetDetector.h"
 #include "capture/EchoedText.h"
 #include "jack/JackClockResync.h"
-#include "midi/MidiSystem.h"
+#include "jack/JackServerProbe.h"
 
 #include <utility>
 #include <vector>
 
 namespace pulmetra {
 
-AudioTapSource::AudioTapSource(std::string name, double threshold,
-                               const std::function<bool()>& serverThere)
+AudioTapSource::AudioTapSource(std::string name, double threshold)
     : FThreshold(threshold), FInput(std::make_shared<JackAudioInput>(std::move(name))),
-      FSession(JackSession::OfProcess(serverThere)),
+      FSession(JackSession::OfProcess()),
       FReader([this](const std::stop_token& stop) { Read(stop); }) {
     FSession->AddUser(FInput);
 }
@@ -82,8 +81,7 @@ TapSourceOpening OpenAudioTapSource(const std::optional<std::string>& value) {
         return {};
     }
     const std::string& name = *value;
-    auto source = std::make_unique<AudioTapSource>(name, OnsetDetector::kDefaultThreshold,
-                                                   SystemMidiProbe().jackServerRunning);
+    auto source = std::make_unique<AudioTapSource>(name, OnsetDetector::kDefaultThreshold);
     // A server that does not answer within this is waited for in the
     // background: the front end starts, and says so. A name gets longer,
     // since whether it matches decides whether the program runs at all.
@@ -92,7 +90,9 @@ TapSourceOpening OpenAudioTapSource(const std::optional<std::string>& value) {
     if (!name.empty()) {
         const std::string option = "--audio=" + EchoedText(name);
         if (state != JackSessionState::Joined) {
-            return {nullptr, option + ": no JACK server is running"};
+            // Said as it is: a server stopped is there, but does not answer.
+            const bool none = AskJackServer(joinLimit) == JackServerAnswer::None;
+            return {nullptr, option + (none ? ": no JACK server" : ": no JACK server answers")};
         }
         if (source->Input().Inputs().empty()) {
             return {nullptr, option + ": no JACK capture port has that in its name"};

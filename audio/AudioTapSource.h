@@ -29,7 +29,7 @@ public:
 
     // name: a part of the capture ports' names; empty: the first physical
     // one.
-    AudioTapSource(std::string name, double threshold, const std::function<bool()>& serverThere);
+    AudioTapSource(std::string name, double threshold);
     ~AudioTapSource() override;
 
     AudioTapSource(const AudioTapSource&) = delete;

@@ -98,6 +98,8 @@ void JackAudioInput::Process(std::uint32_t frames) {
     if (jack_get_cycle_times(client, &cycle.firstFrame, &cycle.startUsecs, &cycle.nextUsecs,
                              &periodUsecs) == 0) {
         cycle.periodUsecs = periodUsecs;
+        cycle.calledUsecs = jack_get_time();
+        cycle.sampleRate = FSampleRate.load(std::memory_order_relaxed);
         FCycleClock.Observe(cycle);
         cycle.startUsecs = FCycleClock.FrameUsecs(cycle.firstFrame);
         cycle.nextUsecs = FCycleClock.FrameUsecs(cycle.firstFrame + frames);

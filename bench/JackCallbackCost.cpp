@@ -14,7 +14,7 @@
 
 int main() {
     using namespace pulmetra;
-    JackMidiTapSource source({}, [] { return true; });
+    JackMidiTapSource source({});
     if (source.Session().WaitForJoin(std::chrono::seconds(10)) != JackSessionState::Joined) {
         std::fputs("jack-callback-cost: no JACK server answered\n", stderr);
         return 2;

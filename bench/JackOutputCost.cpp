@@ -44,12 +44,11 @@ pulmetra::TempoMeasures JustTapped() {
 int main() {
     using namespace pulmetra;
     const TempoOutputSettings settings;
-    const auto serverThere = [] { return true; };
     auto transport = std::make_shared<JackTransport>(settings, ".");
     auto clock = std::make_shared<JackMidiClock>("", settings, ".");
     auto click = std::make_shared<JackClick>("", settings, ".");
-    JackTempoOutput outputs[] = {
-        {transport, serverThere}, {clock, serverThere}, {click, serverThere}};
+    JackTempoOutput outputs[] = {JackTempoOutput(transport), JackTempoOutput(clock),
+                                 JackTempoOutput(click)};
     Quiet quiet;
     for (JackTempoOutput& output : outputs) {
         output.Start(&quiet);

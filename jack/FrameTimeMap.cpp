@@ -7,6 +7,27 @@
 
 namespace pulmetra {
 
+JackCycle CycleClock::Believed(const JackCycle& cycle) const {
+    JackCycle believed = cycle;
+    if (cycle.sampleRate != 0) {
+        const double nominal = cycle.frames * 1e6 / cycle.sampleRate;
+        if (!(std::abs(cycle.periodUsecs - nominal) <= nominal * kMostRateError)) {
+            believed.periodUsecs = nominal;
+        }
+    }
+    const bool startBelied =
+        cycle.calledUsecs != 0 && (cycle.startUsecs > cycle.calledUsecs ||
+                                   cycle.calledUsecs - cycle.startUsecs > kMostWakeUs);
+    if (startBelied) {
+        const double length = believed.periodUsecs > 0
+                                  ? believed.periodUsecs
+                                  : static_cast<double>(cycle.nextUsecs - cycle.startUsecs);
+        believed.startUsecs = cycle.calledUsecs;
+        believed.nextUsecs = cycle.calledUsecs + static_cast<std::uint64_t>(std::llround(length));
+    }
+    return believed;
+}
+
 void CycleClock::Restart(const JackCycle& cycle) {
     ++FRestarts;
     FStart = static_cast<double>(cycle.startUsecs);
@@ -23,12 +44,16 @@ void CycleClock::Observe(const JackCycle& cycle) {
     const bool following = FRunning && cycle.frames == FCycle.frames &&
                            cycle.firstFrame - FCycle.firstFrame == FCycle.frames &&
                            cycle.nextUsecs > cycle.startUsecs;
-    FCycle = cycle;
     const double error = static_cast<double>(cycle.startUsecs) - FNext;
     if (!following || std::abs(error) > kRestartUs) {
-        Restart(cycle);
+        // Off the line: only here may the server's own times be lost. On
+        // it, they stand however late the callback runs (missed cycles run
+        // in a burst).
+        FCycle = Believed(cycle);
+        Restart(FCycle);
         return;
     }
+    FCycle = cycle;
     // Second order, critically damped (after F. Adriaensen, "Using a DLL to
     // filter time").
     FStart = FNext;

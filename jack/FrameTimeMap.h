@@ -21,6 +21,11 @@ struct JackCycle {
     std::uint32_t frames = 0;
     // JACK's own smoothed estimate of a cycle's length; 0 where unknown.
     double periodUsecs = 0;
+    // JACK's clock as the process callback read it, as it began; 0 where
+    // unread.
+    std::uint64_t calledUsecs = 0;
+    // The server's nominal rate; 0 where unknown.
+    std::uint32_t sampleRate = 0;
 };
 
 // The JACK time of a frame of the cycle: its start plus the frame's share of
@@ -42,13 +47,23 @@ constexpr std::uint64_t CycleFrameUsecs(const JackCycle& cycle, std::uint32_t fr
 // slower than JACK's, follows the cycles' start times and measured lengths
 // and maps a frame on the line it fits. A cycle far off that line (the
 // server ran late, stopped, or started again) starts the loop afresh.
-// Arithmetic only: the process callback runs it every cycle.
+// After a stall the server's own estimate is lost for many seconds (jackd2
+// put cycles 5 s from their time, then swung back over 15 s). So where a
+// cycle is off the line, its start gives way to the callback's own reading
+// of the clock where that belies it (the start is later than the callback,
+// or more than kMostWakeUs before it), and its length to the nominal one
+// where it is more than kMostRateError off: the line is right from the first
+// cycle after. Arithmetic only: the process callback runs it every cycle.
 class CycleClock {
 public:
     // The loop's bandwidth, and how far off a cycle may be before it starts
     // afresh.
     static constexpr double kBandwidthHz = 0.05;
     static constexpr double kRestartUs = 2'000;
+    // How long after its cycle's start a callback may begin.
+    static constexpr std::uint64_t kMostWakeUs = 1'000;
+    // How far a sound card's clock may run from its nominal rate.
+    static constexpr double kMostRateError = 0.01;
 
     void Observe(const JackCycle& cycle);
     // The time of a frame of the cycle last observed; CycleFrameUsecs until
@@ -63,6 +78,8 @@ public:
 
 private:
     void Restart(const JackCycle& cycle);
+    // The cycle with what the callback's reading belies of it put right.
+    JackCycle Believed(const JackCycle& cycle) const;
 
     JackCycle FCycle;
     bool FRunning = false;

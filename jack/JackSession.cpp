@@ -22,8 +22,6 @@ constexpr char kClientName[] = "Pulmetra";
 } // namespace
 
 struct JackSession::Shared {
-    std::function<bool()> serverThere;
-
     mutable std::mutex mutex;
     mutable std::condition_variable wake;
     // Every user added, in order; those before `attached` are on the client.
@@ -45,14 +43,19 @@ namespace {
 
 using Shared = JackSession::Shared;
 
-// On libjack's own threads.
-void OnShutdown(jack_status_t /*code*/, const char* /*reason*/, void* data) {
+// On libjack's own threads. Servers tell of their end by one route or the
+// other (PipeWire's libjack only by the plain one), so both are taken.
+void OnShutdown(void* data) {
     auto& shared = *static_cast<Shared*>(data);
     {
         const std::scoped_lock lock(shared.mutex);
         shared.shutdown = true;
     }
     shared.wake.notify_all();
+}
+
+void OnInfoShutdown(jack_status_t /*code*/, const char* /*reason*/, void* data) {
+    OnShutdown(data);
 }
 
 void OnPortRegistration(jack_port_id_t /*port*/, int /*registered*/, void* data) {
@@ -107,7 +110,8 @@ jack_client_t* Join(Shared& shared) {
     if (client == nullptr) {
         return nullptr;
     }
-    jack_on_info_shutdown(client, &OnShutdown, &shared);
+    jack_on_shutdown(client, &OnShutdown, &shared);
+    jack_on_info_shutdown(client, &OnInfoShutdown, &shared);
     jack_set_port_registration_callback(client, &OnPortRegistration, &shared);
     jack_set_port_connect_callback(client, &OnPortConnect, &shared);
     std::vector<std::shared_ptr<JackSessionUser>> users;
@@ -169,14 +173,12 @@ void SetState(Shared& shared, std::unique_lock<std::mutex>& lock, JackSessionSta
 
 } // namespace
 
-JackSession::JackSession(std::function<bool()> serverThere) : FShared(std::make_shared<Shared>()) {
+JackSession::JackSession() : FShared(std::make_shared<Shared>()) {
     RouteJackMessages();
-    FShared->serverThere = std::move(serverThere);
     FKeeper = std::thread(&JackSession::Keep, FShared);
 }
 
-JackSession::JackSession(std::shared_ptr<JackSessionUser> user, std::function<bool()> serverThere)
-    : JackSession(std::move(serverThere)) {
+JackSession::JackSession(std::shared_ptr<JackSessionUser> user) : JackSession() {
     AddUser(std::move(user));
 }
 
@@ -194,13 +196,13 @@ JackSession::~JackSession() {
     }
 }
 
-std::shared_ptr<JackSession> JackSession::OfProcess(const std::function<bool()>& serverThere) {
+std::shared_ptr<JackSession> JackSession::OfProcess() {
     static std::mutex mutex;
     static std::weak_ptr<JackSession> current;
     const std::scoped_lock lock(mutex);
     std::shared_ptr<JackSession> session = current.lock();
     if (!session) {
-        session = std::make_shared<JackSession>(serverThere);
+        session = std::make_shared<JackSession>();
         current = session;
     }
     return session;
@@ -241,7 +243,7 @@ void JackSession::Keep(const std::shared_ptr<Shared>& shared) {
         if (client == nullptr) {
             const bool anyUser = !s.users.empty();
             lock.unlock();
-            if (anyUser && s.serverThere()) {
+            if (anyUser) {
                 client = Join(s);
             }
             lock.lock();

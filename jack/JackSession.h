@@ -43,8 +43,9 @@ public:
 // Pulmetra's one client of a JACK server, kept by a thread of its own: libjack
 // blocks for as long as a stopped server does not answer, in opening,
 // connecting and closing alike, and none of that may hold up a front end or
-// quitting. The thread joins a server when one is there, notices when it goes,
-// and joins the next one that comes; it looks for one every kRetryInterval
+// quitting. The thread joins whatever server the system's libjack serves
+// (jackd2, PipeWire) when one answers, notices when it goes, and joins the
+// next one that comes; it asks libjack again every kRetryInterval
 // meanwhile. Its users (MIDI, sound) share the client, so that each of their
 // ports is "Pulmetra:..." however many there are.
 class JackSession {
@@ -57,17 +58,16 @@ public:
     // Users beyond this are refused: the process callback's list is fixed.
     static constexpr std::size_t kMaxUsers = 8;
 
-    // serverThere: a cheap look for a server, before libjack is asked.
-    explicit JackSession(std::function<bool()> serverThere);
-    JackSession(std::shared_ptr<JackSessionUser> user, std::function<bool()> serverThere);
+    JackSession();
+    explicit JackSession(std::shared_ptr<JackSessionUser> user);
     ~JackSession();
 
     JackSession(const JackSession&) = delete;
     JackSession& operator=(const JackSession&) = delete;
 
     // The process's session, made by the first to ask and shared by all who
-    // ask while it lives; serverThere is the first asker's.
-    static std::shared_ptr<JackSession> OfProcess(const std::function<bool()>& serverThere);
+    // ask while it lives.
+    static std::shared_ptr<JackSession> OfProcess();
 
     // The user joins the client: at once where it runs, else with it. Stays
     // until the session ends. False where the session is full.

@@ -130,6 +130,8 @@ void JackOutput::Process(std::uint32_t frames) {
         cycle.nextUsecs = jack_frames_to_time(client, cycle.firstFrame + frames);
     }
     cycle.periodUsecs = periodUsecs;
+    cycle.calledUsecs = jack_get_time();
+    cycle.sampleRate = FSampleRate.load(std::memory_order_relaxed);
     std::optional<std::int64_t> offset;
     if (FSynced.load(std::memory_order_acquire)) {
         offset = FJackMinusLocalUs.load(std::memory_order_relaxed);

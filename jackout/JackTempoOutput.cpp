@@ -7,9 +7,8 @@
 
 namespace pulmetra {
 
-JackTempoOutput::JackTempoOutput(std::shared_ptr<JackOutput> output,
-                                 const std::function<bool()>& serverThere)
-    : FOutput(std::move(output)), FSession(JackSession::OfProcess(serverThere)) {
+JackTempoOutput::JackTempoOutput(std::shared_ptr<JackOutput> output)
+    : FOutput(std::move(output)), FSession(JackSession::OfProcess()) {
     FSession->AddUser(FOutput);
 }
 

@@ -15,7 +15,7 @@ namespace pulmetra {
 // hands it what the session sends.
 class JackTempoOutput final : public TempoOutput {
 public:
-    JackTempoOutput(std::shared_ptr<JackOutput> output, const std::function<bool()>& serverThere);
+    explicit JackTempoOutput(std::shared_ptr<JackOutput> output);
     ~JackTempoOutput() override;
 
     JackTempoOutput(const JackTempoOutput&) = delete;

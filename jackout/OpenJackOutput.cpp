@@ -2,7 +2,6 @@
 #include "jackout/OpenJackOutput.h"
 
 #include "jackout/JackTempoOutput.h"
-#include "midi/MidiSystem.h"
 #include "platform/EnvironmentLocale.h"
 
 #include <algorithm>
@@ -27,8 +26,7 @@ void OpenJackOutput(std::string_view option, TempoOutputOpening& opening,
                                                                     std::string)>& make) {
     try {
         auto output = std::make_unique<JackTempoOutput>(
-            make(opening.settings, EnvironmentDecimalSeparatorUtf8()),
-            SystemMidiProbe().jackServerRunning);
+            make(opening.settings, EnvironmentDecimalSeparatorUtf8()));
         opening.output = output.release();
     } catch (const std::exception& error) {
         SetError(opening, "--" + std::string(option) + ": " + error.what());

@@ -119,6 +119,8 @@ void JackMidiInput::Process(std::uint32_t frames) {
                                             &cycle.nextUsecs, &periodUsecs) == 0;
     if (timed) {
         cycle.periodUsecs = periodUsecs;
+        cycle.calledUsecs = jack_get_time();
+        cycle.sampleRate = input.FSampleRate.load(std::memory_order_relaxed);
         input.FCycleClock.Observe(cycle);
     }
     const std::uint32_t count = jack_midi_get_event_count(buffer);

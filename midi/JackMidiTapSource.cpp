@@ -18,10 +18,9 @@ constexpr std::int64_t kLongestWaitUs = 1'000'000;
 
 } // namespace
 
-JackMidiTapSource::JackMidiTapSource(MidiSelection selection,
-                                     const std::function<bool()>& serverThere)
+JackMidiTapSource::JackMidiTapSource(MidiSelection selection)
     : FInput(std::make_shared<JackMidiInput>(std::move(selection))),
-      FSession(JackSession::OfProcess(serverThere)),
+      FSession(JackSession::OfProcess()),
       FReader([this](const std::stop_token& stop) { Read(stop); }) {
     FSession->AddUser(FInput);
 }

@@ -25,7 +25,7 @@ public:
     // The local clock steps and slews apart from JACK's; read both this often.
     static constexpr std::chrono::milliseconds kResyncInterval{100};
 
-    JackMidiTapSource(MidiSelection selection, const std::function<bool()>& serverThere);
+    explicit JackMidiTapSource(MidiSelection selection);
     ~JackMidiTapSource() override;
 
     JackMidiTapSource(const JackMidiTapSource&) = delete;

@@ -10,12 +10,11 @@ namespace pulmetra {
 // The MIDI systems Pulmetra listens through.
 enum class MidiSystem { Jack, Alsa };
 
-// What is there to listen through. The MIDI libraries print to standard
-// error whenever they try a system that is not there, so the program looks
-// first and only opens one that is.
+// What is there to listen through, looked at before either is opened.
 struct MidiSystemProbe {
-    // Whether a JACK server of the name JACK_DEFAULT_SERVER (or "default")
-    // accepts clients.
+    // Whether a JACK server is there, as the system's libjack (jackd2's or
+    // PipeWire's) finds it: one that answers, or one stopped that does not
+    // answer in time.
     std::function<bool()> jackServerRunning;
     // Whether the ALSA sequencer device can be opened.
     std::function<bool()> alsaSequencerPresent;
@@ -25,7 +24,8 @@ struct MidiSystemProbe {
 // session, hardware ports included. None on a machine without either.
 std::optional<MidiSystem> ChooseMidiSystem(const MidiSystemProbe& probe);
 
-// The real probes, on this process's environment and the file system.
+// The real probes: libjack asked, and the sequencer's device. Only where
+// libjack is mapped (the modules).
 MidiSystemProbe SystemMidiProbe();
 
 std::string MidiSystemName(MidiSystem system);

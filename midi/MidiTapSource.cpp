@@ -99,11 +99,13 @@ TapSourceOpening OpenMidiTapSource(const std::optional<std::string>& value) {
     if (selection.mode == MidiSelection::Mode::Off) {
         return {};
     }
-    const MidiSystemProbe probe = SystemMidiProbe();
-    const std::optional<MidiSystem> system = ChooseMidiSystem(probe);
+    const std::optional<MidiSystem> system = ChooseMidiSystem(SystemMidiProbe());
     if (system == MidiSystem::Jack) {
-        return JackMidiTapSourceOn(
-            std::make_unique<JackMidiTapSource>(selection, probe.jackServerRunning), selection);
+        return JackMidiTapSourceOn(std::make_unique<JackMidiTapSource>(selection), selection);
+    }
+    // Nothing to listen on and nothing asked for: nothing to say.
+    if (!system && selection.mode == MidiSelection::Mode::All) {
+        return {};
     }
     return MidiTapSourceOn(
         std::make_unique<AlsaMidiInput>(selection,

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "midi/MidiTapSourceKind.h"
 
-#include "midi/MidiSystem.h"
-
 namespace pulmetra {
 
 namespace {
@@ -12,10 +10,6 @@ std::optional<std::string> CheckMidiValue(std::string_view value) {
         return "--midi takes off or a part of an input's name";
     }
     return std::nullopt;
-}
-
-bool AnyMidiSystem() {
-    return ChooseMidiSystem(SystemMidiProbe()).has_value();
 }
 
 } // namespace
@@ -28,7 +22,6 @@ const TapSourceKind kMidiTapSourceKind{
             "input, those plugged in later, and an input of its own, Pulmetra.",
     .checkValue = &CheckMidiValue,
     .module = "pulmetra-midi",
-    .anythingToListenOn = &AnyMidiSystem,
 };
 
 } // namespace pulmetra

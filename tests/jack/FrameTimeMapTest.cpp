@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "jack/FrameTimeMap.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -153,6 +155,83 @@ TEST(CycleClockTest, ACycleFarOffTheLineStartsAfresh) {
     EXPECT_EQ(clock.FrameUsecs(12), 7'000'000'000U);
     EXPECT_EQ(clock.FrameUsecs(12 + 128), 7'000'002'667U);
 }
+
+// A server stalled (stopped, a machine suspended) and what follows: the
+// cycles as JACK reports them, against when they truly began. 1,024 frames
+// at 48 kHz; the callback runs 100 us into its cycle, or as soon as it can.
+struct StallCase {
+    const char* name;
+    double stallUs;
+    // Resumed with the cycles it missed run at once, on their old times;
+    // else with the next cycle at the time it resumes.
+    bool burst;
+    // The frames it skips on resuming (0: it goes on in frames).
+    std::uint32_t skippedFrames;
+    // JACK's reported start less the true one, for the k-th cycle after
+    // the stall, and its smoothed length.
+    std::int64_t (*startError)(int k);
+    double (*periodUsecs)(int k);
+    // How far any cycle after the stall may be mapped from its truth.
+    double toleranceUs;
+};
+
+constexpr double kStallPeriodUs = 1'024 * 1e6 / 48'000;
+
+class CycleClockStallTest : public testing::TestWithParam<StallCase> {};
+
+TEST_P(CycleClockStallTest, TheLineIsRightFromTheFirstCycleAfter) {
+    const StallCase& c = GetParam();
+    CycleClock clock;
+    std::uint32_t frame = 0;
+    double trueStart = 1e9; // us
+    const auto observe = [&](std::int64_t error, double period, double called) {
+        const auto start = static_cast<std::uint64_t>(std::llround(trueStart) + error);
+        clock.Observe({frame, start, start + static_cast<std::uint64_t>(period), 1'024, period,
+                       static_cast<std::uint64_t>(std::llround(called)), 48'000});
+    };
+    for (int i = 0; i < 500; ++i) {
+        observe(0, kStallPeriodUs, trueStart + 100);
+        frame += 1'024;
+        trueStart += kStallPeriodUs;
+    }
+    const double resumedAt = trueStart + c.stallUs;
+    if (!c.burst) {
+        trueStart = resumedAt;
+        frame += c.skippedFrames;
+    }
+    for (int k = 0; k < 1'000; ++k) {
+        const double called = std::max(trueStart + 100, resumedAt + k * 50.0);
+        observe(c.startError(k), c.periodUsecs(k), called);
+        ASSERT_NEAR(static_cast<double>(clock.FrameUsecs(frame)), trueStart, c.toleranceUs)
+            << "cycle " << k << " after the stall";
+        frame += 1'024;
+        trueStart += kStallPeriodUs;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CycleClockStallTest,
+    testing::Values(
+        // As jackd2 did here after 5 s stopped: the first cycle's start is
+        // right, the next ones seconds off, swinging back past the truth
+        // over 15 s, with the length lost too.
+        StallCase{
+            "TheServerLosesItsTime", 5e6, false, 0,
+            [](int k) -> std::int64_t {
+                return k == 0 ? 0
+                              : static_cast<std::int64_t>(-4.88e6 * std::exp(-k / 250.0) *
+                                                          std::cos(k / 120.0));
+            },
+            [](int k) { return k == 0 ? 22'742.7 : 21'333.3 + 38'000 * std::exp(-k / 250.0); },
+            150},
+        // 100 ms stopped, then the five cycles it missed at once, each on
+        // its own time: late callbacks of cycles on the line.
+        StallCase{"MissedCyclesRunInABurst", 100e3, true, 0, [](int) -> std::int64_t { return 0; },
+                  [](int) { return kStallPeriodUs; }, 5},
+        // It resumes past the frames it missed, its times right.
+        StallCase{"AJumpInTheFrameCount", 5e6, false, 240'000,
+                  [](int) -> std::int64_t { return 0; }, [](int) { return kStallPeriodUs; }, 5}),
+    [](const testing::TestParamInfo<StallCase>& info) { return info.param.name; });
 
 TEST(JackClockBridgeTest, TakesTheTightestReadingAndPassesOverAStep) {
     JackClockBridge bridge;
