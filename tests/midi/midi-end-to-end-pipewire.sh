@@ -49,7 +49,7 @@ start() {
     shift
     rm -f "$out/keys"
     mkfifo "$out/keys"
-    pw_jack script -qfec "$bin $*" "$log" <"$out/keys" >/dev/null 2>&1 &
+    $pw_jack script -qfec "$bin $*" "$log" <"$out/keys" >/dev/null 2>&1 &
     app=$!
     exec 3>"$out/keys"
     wait_for 10 grep -q 'Ticks: 0' "$log" || fail "pulmetra $* did not start"
@@ -63,7 +63,7 @@ quit() {
     app=""
     [ "$status" -eq 0 ] || fail "exit status $status after q"
 }
-own_port() { pw_jack jack_lsp | grep -qx "Pulmetra:Pulmetra"; }
+own_port() { $pw_jack jack_lsp | grep -qx "Pulmetra:Pulmetra"; }
 # PipeWire's own view, apart from libjack's: the program's client is a node.
 in_graph() { pw-cli ls Node | grep -q 'node.name = "Pulmetra"'; }
 
@@ -90,7 +90,7 @@ report() { tr -d '\r' <"$out/terminal.log" | sed -n "s/^$1: \([0-9.]*\).*/\1/p" 
 # counts it as an xrun): the notes go again then, as a new sample.
 attempt=1
 while :; do
-    pw_jack "$sender" --to Pulmetra:Pulmetra --count 8 --interval-ms 250 --noise \
+    $pw_jack "$sender" --to Pulmetra:Pulmetra --count 8 --interval-ms 250 --noise \
         >"$out/sender.log" 2>&1 || fail "the sender failed"
     # The sample ends 2 s after its last tap.
     wait_for 10 sh -c "[ \"\$(grep -c 'Average absolute deviation' '$out/terminal.log')\" -ge $attempt ]" ||
@@ -125,9 +125,9 @@ echo "ok: 8 notes, BPM $bpm (sent at $sent)"
 
 # --- --midi=NAME: only the inputs it names, in any letter case, and no port
 # of its own. The sequencer plays a note every 250 ms.
-pw_jack jack_midiseq pulmetra-seq 12000 0 60 1000 >"$out/seq.log" 2>&1 &
+$pw_jack jack_midiseq pulmetra-seq 12000 0 60 1000 >"$out/seq.log" 2>&1 &
 seq=$!
-wait_for 10 sh -c 'env -u JACK_DEFAULT_SERVER pw-jack jack_lsp | grep -qx "pulmetra-seq:out"' ||
+wait_for 10 sh -c "$pw_jack jack_lsp | grep -qx pulmetra-seq:out" ||
     fail "jack_midiseq did not start"
 start "$out/named.log" --midi=SEQ:OUT --terminal
 wait_for 10 grep -q 'MIDI input: pulmetra-seq:out' "$out/named.log" || fail "--midi=SEQ:OUT: no line naming it"
@@ -140,7 +140,7 @@ seq=""
 echo "ok: --midi=SEQ:OUT taps from pulmetra-seq:out"
 
 # --- --midi=NAME that matches nothing: one line, status 2, before the terminal.
-pw_jack "$bin" --midi=NoSuchPad --terminal </dev/null >"$out/stdout" 2>"$out/stderr"
+$pw_jack "$bin" --midi=NoSuchPad --terminal </dev/null >"$out/stdout" 2>"$out/stderr"
 status=$?
 [ "$status" -eq 2 ] || fail "--midi=NoSuchPad: status $status"
 [ -s "$out/stdout" ] && fail "--midi=NoSuchPad wrote on standard output"
@@ -150,6 +150,6 @@ status=$?
 # --- --midi=off: no line, no port.
 start "$out/off.log" --midi=off --terminal
 grep -q 'MIDI' "$out/off.log" && fail "--midi=off names MIDI inputs"
-pw_jack jack_lsp | grep -q '^Pulmetra' && fail "--midi=off has ports: $(pw_jack jack_lsp | grep '^Pulmetra')"
+$pw_jack jack_lsp | grep -q '^Pulmetra' && fail "--midi=off has ports: $($pw_jack jack_lsp | grep '^Pulmetra')"
 quit
 echo "ok: --midi=NoSuchPad, --midi=off"

@@ -11,8 +11,9 @@
 #       started but its JACK side does not work; $pw_session_why says why.
 #       Call it from the script's own shell, not from a subshell: the
 #       daemons end with the shell that started them.
-#   pw_jack COMMAND...   runs a JACK client on it, through PipeWire's libjack
-#   pw_session_kill      kills PipeWire and WirePlumber
+#   $pw_jack COMMAND...  runs a JACK client on it, through PipeWire's libjack
+#   pw_session_kill [SIGNAL]  kills PipeWire and WirePlumber (default KILL,
+#                        as in a crash), frozen or not
 #   pw_session_freeze    stops them (SIGSTOP); pw_session_continue goes on
 #   pw_session_restart   starts them again after pw_session_kill
 #   pw_session_stop      ends all it started; for the script's EXIT trap
@@ -31,26 +32,26 @@ pw_session_wireplumber=""
 # The daemons die with this shell, however it ends (a test timed out is
 # killed), and so never outlive the test.
 pw_session_spawn() {
-    log=$1
+    pw_log=$1
     shift
-    setpriv --pdeathsig KILL -- "$@" >>"$log" 2>&1 &
+    setpriv --pdeathsig KILL -- "$@" >>"$pw_log" 2>&1 &
 }
 
-pw_jack() {
-    # A server name of jackd2's would name a PipeWire remote instead.
-    env -u JACK_DEFAULT_SERVER pw-jack -- "$@"
-}
+# A command, not a function, so that "$pw_jack CLIENT &" leaves the
+# client's own pid in $!. The client dies with its shell too; a server name
+# of jackd2's would name a PipeWire remote instead.
+pw_jack="setpriv --pdeathsig KILL -- env -u JACK_DEFAULT_SERVER pw-jack --"
 
 # pw_session_ports: the JACK ports, once both nodes have them.
 pw_session_ports() {
-    ports=$(pw_jack jack_lsp 2>/dev/null) &&
-        echo "$ports" | grep -qx 'pulmetra-sink:playback_FL' &&
-        echo "$ports" | grep -qx 'pulmetra-mic:capture_MONO'
+    pw_ports=$($pw_jack jack_lsp 2>/dev/null) &&
+        echo "$pw_ports" | grep -qx 'pulmetra-sink:playback_FL' &&
+        echo "$pw_ports" | grep -qx 'pulmetra-mic:capture_MONO'
 }
 
 # pw_session_quantum_is FRAMES: whether a JACK client's cycle is that long.
 pw_session_quantum_is() {
-    [ "$(pw_jack jack_bufsize 2>/dev/null | grep -o '[0-9][0-9]*' | head -n 1)" = "$1" ]
+    [ "$($pw_jack jack_bufsize 2>/dev/null | grep -o '[0-9][0-9]*' | head -n 1)" = "$1" ]
 }
 
 # pw_session_quantum_set: forces the rate and quantum, which live in
@@ -84,15 +85,17 @@ pw_session_daemons() {
 pw_session_start() {
     pw_session_dir=$1
     pw_session_quantum=${2:-1024}
-    for tool in pipewire wireplumber pw-jack pw-metadata jack_lsp jack_bufsize dbus-daemon setpriv; do
-        command -v "$tool" >/dev/null 2>&1 || {
-            pw_session_why="$tool is not installed (scripts/setup installs pipewire, pipewire-jack, wireplumber, jackd2 and dbus-daemon)"
+    for pw_tool in pipewire wireplumber pw-jack pw-metadata jack_lsp jack_bufsize dbus-daemon setpriv; do
+        command -v "$pw_tool" >/dev/null 2>&1 || {
+            pw_session_why="$pw_tool is not installed (scripts/setup installs pipewire, pipewire-jack, wireplumber, jackd2 and dbus-daemon)"
             return 1
         }
     done
     rm -rf "$pw_session_dir"
     mkdir -p "$pw_session_dir/config/pipewire/pipewire.conf.d" "$pw_session_dir/state" \
         "$pw_session_dir/data"
+    # Sockets and the bus's address need it whole.
+    pw_session_dir=$(cd "$pw_session_dir" && pwd)
     mkdir -m 700 "$pw_session_dir/runtime"
     XDG_RUNTIME_DIR=$pw_session_dir/runtime
     XDG_CONFIG_HOME=$pw_session_dir/config
@@ -156,46 +159,53 @@ EOF
 # pw_session_end PID...: asks the processes to end, stopped or not; after
 # 5 s, kills what is left.
 pw_session_end() {
-    left=""
-    for pid in "$@"; do
-        [ -n "$pid" ] || continue
-        kill -CONT "$pid" 2>/dev/null
-        kill "$pid" 2>/dev/null && left="$left $pid"
+    pw_left=""
+    for pw_pid in "$@"; do
+        [ -n "$pw_pid" ] || continue
+        kill -CONT "$pw_pid" 2>/dev/null
+        kill "$pw_pid" 2>/dev/null && pw_left="$pw_left $pw_pid"
     done
     for _ in $(seq 50); do
-        running=""
-        for pid in $left; do
-            kill -0 "$pid" 2>/dev/null && running="$running $pid"
+        pw_running=""
+        for pw_pid in $pw_left; do
+            kill -0 "$pw_pid" 2>/dev/null && pw_running="$pw_running $pw_pid"
         done
-        left=$running
-        [ -n "$left" ] || break
+        pw_left=$pw_running
+        [ -n "$pw_left" ] || break
         sleep 0.1
     done
-    for pid in $left; do
-        kill -9 "$pid" 2>/dev/null
+    for pw_pid in $pw_left; do
+        kill -9 "$pw_pid" 2>/dev/null
     done
-    for pid in "$@"; do
-        [ -n "$pid" ] && wait "$pid" 2>/dev/null
+    for pw_pid in "$@"; do
+        [ -n "$pw_pid" ] && wait "$pw_pid" 2>/dev/null
     done
     return 0
 }
 
 pw_session_kill() {
-    # The session manager first, so that it does not see PipeWire go.
-    for pid in $pw_session_wireplumber $pw_session_pipewire; do
-        kill -9 "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
+    for pw_pid in "$pw_session_wireplumber" "$pw_session_pipewire"; do
+        [ -n "$pw_pid" ] || continue
+        kill "-${1:-KILL}" "$pw_pid" 2>/dev/null
+        kill -CONT "$pw_pid" 2>/dev/null
+        wait "$pw_pid" 2>/dev/null
     done
     pw_session_wireplumber=""
     pw_session_pipewire=""
+    # A socket that a killed PipeWire left would pass for the next one's.
+    rm -f "$XDG_RUNTIME_DIR/pipewire-0" "$XDG_RUNTIME_DIR/pipewire-0.lock"
 }
 
 pw_session_freeze() {
-    kill -STOP $pw_session_pipewire $pw_session_wireplumber
+    for pw_pid in "$pw_session_pipewire" "$pw_session_wireplumber"; do
+        [ -n "$pw_pid" ] && kill -STOP "$pw_pid"
+    done
 }
 
 pw_session_continue() {
-    kill -CONT $pw_session_pipewire $pw_session_wireplumber
+    for pw_pid in "$pw_session_pipewire" "$pw_session_wireplumber"; do
+        [ -n "$pw_pid" ] && kill -CONT "$pw_pid"
+    done
 }
 
 pw_session_restart() {
