@@ -2,6 +2,7 @@
 #include "audio/JackAudioInput.h"
 
 #include "jack/JackPortNames.h"
+#include "jack/JackServerProbe.h"
 #include "sources/PortNameMatch.h"
 
 #include <algorithm>
@@ -56,9 +57,9 @@ std::vector<std::string> CapturePortsToConnect(const std::string& name,
 std::string AudioInputText(JackSessionState state, const std::vector<std::string>& connected) {
     switch (state) {
     case JackSessionState::Waiting:
-        return "Audio: waiting for the JACK server";
+        return "Audio: waiting for " + TheJackServer();
     case JackSessionState::Lost:
-        return "Audio: the JACK server has gone; waiting for it to come back";
+        return "Audio: " + TheJackServer() + " has gone; waiting for it to come back";
     case JackSessionState::Joined:
         break;
     }

@@ -59,4 +59,9 @@ std::string JackServerName() {
     return "JACK";
 }
 
+const std::string& TheJackServer() {
+    static const std::string server = "the " + JackServerName() + " server";
+    return server;
+}
+
 } // namespace pulmetra

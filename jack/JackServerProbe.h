@@ -22,4 +22,8 @@ JackServerAnswer AskJackServer(std::chrono::milliseconds limit);
 // (PipeWire)".
 std::string JackServerName();
 
+// "the JACK server", or "the JACK (PipeWire) server": for the lines that say
+// it is awaited or gone.
+const std::string& TheJackServer();
+
 } // namespace pulmetra

@@ -3,6 +3,7 @@
 
 #include "capture/FixedDecimal.h"
 #include "jack/JackClockResync.h"
+#include "jack/JackServerProbe.h"
 
 #include <jack/jack.h>
 #include <new>
@@ -181,9 +182,9 @@ std::string JackOutput::Status() const {
     }
     switch (state) {
     case JackSessionState::Waiting:
-        return FName + ": waiting for the JACK server";
+        return FName + ": waiting for " + TheJackServer();
     case JackSessionState::Lost:
-        return FName + ": the JACK server has gone; waiting for it to come back";
+        return FName + ": " + TheJackServer() + " has gone; waiting for it to come back";
     case JackSessionState::Joined:
         break;
     }

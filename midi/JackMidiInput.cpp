@@ -3,6 +3,7 @@
 
 #include "jack/FrameTimeMap.h"
 #include "jack/JackPortNames.h"
+#include "jack/JackServerProbe.h"
 #include "midi/MidiInputsText.h"
 
 #include <algorithm>
@@ -27,9 +28,9 @@ std::string PortName(const MidiSelection& selection) {
 std::string TextOf(JackSessionState state, const std::vector<std::string>& inputs) {
     switch (state) {
     case JackSessionState::Waiting:
-        return "MIDI: waiting for the JACK server";
+        return "MIDI: waiting for " + TheJackServer();
     case JackSessionState::Lost:
-        return "MIDI: the JACK server has gone; waiting for it to come back";
+        return "MIDI: " + TheJackServer() + " has gone; waiting for it to come back";
     case JackSessionState::Joined:
         break;
     }
