@@ -79,7 +79,10 @@ stop() {
 # The command, then the window manager and its bus, then the display.
 cleanup() {
     stop "$command_pid"
-    stop "$(cat "$work/xfwm4.pid" 2>/dev/null)" "$bus"
+    # The window manager first: its bus's launcher then ends the bus itself,
+    # which it does not when it is stopped along with it.
+    stop "$(cat "$work/xfwm4.pid" 2>/dev/null)"
+    stop "$bus"
     stop "$xvfb"
     rm -rf "$work"
 }
