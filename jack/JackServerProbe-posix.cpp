@@ -21,7 +21,7 @@ constexpr char kProbeName[] = "pulmetra-probe";
 struct Asking {
     std::mutex mutex;
     std::condition_variable answered;
-    std::optional<bool> opened;
+    std::optional<JackServerAnswer> answer;
 };
 
 } // namespace
@@ -35,17 +35,21 @@ JackServerAnswer AskJackServer(std::chrono::milliseconds limit) {
         if (client != nullptr) {
             jack_client_close(client);
         }
+        // A server that was reached but made no client (jackd2 refuses one
+        // now and then, right after another client left) is there: the
+        // session tries again.
+        const bool unreached = client == nullptr && (status & JackServerFailed) != 0;
         {
             const std::scoped_lock lock(asking->mutex);
-            asking->opened = client != nullptr;
+            asking->answer = unreached ? JackServerAnswer::None : JackServerAnswer::Answers;
         }
         asking->answered.notify_all();
     }).detach();
     std::unique_lock lock(asking->mutex);
-    if (!asking->answered.wait_for(lock, limit, [&] { return asking->opened.has_value(); })) {
+    if (!asking->answered.wait_for(lock, limit, [&] { return asking->answer.has_value(); })) {
         return JackServerAnswer::Silent;
     }
-    return *asking->opened ? JackServerAnswer::Answers : JackServerAnswer::None;
+    return *asking->answer;
 }
 
 std::string JackServerName() {

@@ -7,7 +7,7 @@
 namespace pulmetra {
 
 enum class JackServerAnswer {
-    Answers, // a client opened
+    Answers, // reached: a client opened, or the server refused one
     Silent,  // no answer within the limit: a server stopped or frozen
     None,    // libjack found no server
 };

@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -424,12 +425,35 @@ std::optional<Options> Parse(int argc, char* argv[]) {
     return ok ? std::optional<Options>(options) : std::nullopt;
 }
 
+// Link multicasts on every interface it finds: a peer runs only in a
+// network namespace of its own (tests/support/loopback-namespace.sh), never
+// in the machine's: init's, or the kernel's first (whose number is fixed),
+// where init's cannot be read.
+bool InTheMachinesNetwork() {
+    constexpr ino_t kFirstNetworkNamespace = 0xEFFF'FFF9;
+    struct stat ours {};
+    if (stat("/proc/self/ns/net", &ours) != 0) {
+        return true; // unknown: not risked
+    }
+    struct stat machines {};
+    if (stat("/proc/1/ns/net", &machines) == 0 && ours.st_ino == machines.st_ino &&
+        ours.st_dev == machines.st_dev) {
+        return true;
+    }
+    return ours.st_ino == kFirstNetworkNamespace;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     const auto options = Parse(argc, argv);
     if (!options) {
         return Usage();
+    }
+    if (InTheMachinesNetwork()) {
+        std::fputs("link-peer: runs only in a network namespace of its own (unshare -n, lo up)\n",
+                   stderr);
+        return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // Blocked before Link starts its threads, so that they inherit the mask
